@@ -1,0 +1,38 @@
+# Installs headers, the library, a CMake package (find_package(QmxBasePack)
+# gives qmx::basepack) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS qmxbasepack EXPORT QmxBasePackTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/qmx/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qmx
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "internal" EXCLUDE
+  PATTERN "testing" EXCLUDE)
+
+install(EXPORT QmxBasePackTargets
+  NAMESPACE qmx::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QmxBasePack)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QmxBasePackConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QmxBasePackConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QmxBasePack)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/QmxBasePackConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/QmxBasePackConfig.cmake
+  ${PROJECT_BINARY_DIR}/QmxBasePackConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QmxBasePack)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/qmxbasepack.pc.in
+  ${PROJECT_BINARY_DIR}/qmxbasepack.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/qmxbasepack.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(QMX_BUILD_TOOLS)
+  install(TARGETS qmx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

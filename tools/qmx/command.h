@@ -1,0 +1,84 @@
+// The subcommands of the qmx program and the steps of its tour.
+//
+// Each subcommand and each tour step lives in a file of its own and registers
+// itself with QMX_COMMAND or QMX_TOUR_STEP; main() finds them here.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmx::tool {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+  std::string_view name;
+  std::string_view summary;  // one line for the command list
+  std::string_view usage;    // the --help text of the command
+  int (*run)(const Args& args, std::ostream& out, std::ostream& err);
+};
+
+std::vector<Command>& Commands();
+
+struct CommandRegistration {
+  explicit CommandRegistration(const Command& c) { Commands().push_back(c); }
+};
+
+#define QMX_COMMAND_CAT2(a, b) a##b
+#define QMX_COMMAND_CAT(a, b) QMX_COMMAND_CAT2(a, b)
+#define QMX_COMMAND(...)                                                           \
+  static const ::qmx::tool::CommandRegistration QMX_COMMAND_CAT(qmxCommand, __LINE__) { \
+    ::qmx::tool::Command { __VA_ARGS__ }                                             \
+  }
+
+// What a tour step works with: the folder the tour writes into and the
+// summary every step adds its lines to.
+class TourContext {
+ public:
+  explicit TourContext(std::filesystem::path folder);
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  // Opens a section of the summary.
+  void Section(std::string_view title);
+  // Adds a line to the summary (and echoes it to standard output).
+  void Line(std::string_view text);
+  // Writes a file into the tour folder and notes it in the summary.
+  void WriteFile(const std::string& name, std::string_view bytes);
+  // Records a check: the summary says "ok" or "FAILED" and the tour's exit
+  // status reflects any failure.
+  void Check(bool ok, std::string_view what);
+
+  int Failures() const { return failures_; }
+  const std::string& Summary() const { return summary_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string summary_;
+  int failures_ = 0;
+};
+
+struct TourStep {
+  int order;  // steps run in ascending order
+  std::string_view title;
+  void (*run)(TourContext& tour);
+};
+
+std::vector<TourStep>& TourSteps();
+
+struct TourStepRegistration {
+  explicit TourStepRegistration(const TourStep& s) { TourSteps().push_back(s); }
+};
+
+#define QMX_TOUR_STEP(...)                                                                 \
+  static const ::qmx::tool::TourStepRegistration QMX_COMMAND_CAT(qmxTourStep, __LINE__) { \
+    ::qmx::tool::TourStep { __VA_ARGS__ }                                                  \
+  }
+
+// True if args contains "--help" or "-h".
+bool WantsHelp(const Args& args);
+
+}  // namespace qmx::tool
