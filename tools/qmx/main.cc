@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "qmx/qmx.h"  // the program also proves that the umbrella header compiles
 #include "tools/qmx/command.h"
 
 namespace qmx::tool {

@@ -1,0 +1,17 @@
+# Fails when a public header of the library is missing from qmx/qmx.h.
+# Run with: cmake -DROOT=<source dir> -P CheckUmbrella.cmake
+file(READ "${ROOT}/qmx/qmx.h" umbrella)
+file(GLOB_RECURSE headers RELATIVE "${ROOT}" "${ROOT}/qmx/*.h")
+set(missing)
+foreach(h IN LISTS headers)
+  if(h MATCHES "/internal/" OR h MATCHES "^qmx/testing/" OR h STREQUAL "qmx/qmx.h")
+    continue()
+  endif()
+  string(FIND "${umbrella}" "#include \"${h}\"" at)
+  if(at EQUAL -1)
+    list(APPEND missing ${h})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "qmx/qmx.h does not include: ${missing}")
+endif()

@@ -1,0 +1,20 @@
+// QMX BasePack: every public header of the library.
+//
+// Include this one header to reach the whole library, or the headers of the
+// subsystems you use for faster builds.
+#pragma once
+
+// Platform layer
+#include "qmx/platform/component.h"
+#include "qmx/platform/events.h"
+#include "qmx/platform/exceptions.h"
+#include "qmx/platform/graphics_types.h"
+#include "qmx/platform/locale_case.h"
+#include "qmx/platform/random.h"
+#include "qmx/platform/short_string.h"
+#include "qmx/platform/string.h"
+
+// Foundation
+#include "qmx/foundation/startup.h"
+#include "qmx/foundation/status.h"
+#include "qmx/foundation/types.h"
