@@ -6,6 +6,7 @@
 
 // Platform layer
 #include "qmx/platform/component.h"
+#include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/graphics_types.h"
@@ -13,6 +14,8 @@
 #include "qmx/platform/random.h"
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/string.h"
+#include "qmx/platform/string_list.h"
+#include "qmx/platform/variant.h"
 
 // Foundation
 #include "qmx/foundation/startup.h"
