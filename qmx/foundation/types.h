@@ -20,6 +20,7 @@
 #include "qmx/platform/events.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/string.h"
+#include "qmx/platform/variant.h"  // TVariantArray
 
 namespace qmx {
 
@@ -94,6 +95,7 @@ using TBoolArray = std::vector<Boolean>;
 using TBool2DArray = std::vector<TBoolArray>;
 using TStrArray = std::vector<String>;
 using TPDblArray = std::vector<TPointDouble>;
+// TVariantArray (std::vector<Variant>) is declared with the variant value.
 
 // ---- Fixed buffers --------------------------------------------------------
 

@@ -100,6 +100,14 @@ class TComponent : public TPersistent {
   bool destroying_ = false;
 };
 
+// Base of the dialog components: Execute runs the dialog and tells whether
+// the user accepted it.
+class TCommonDialog : public TComponent {
+ public:
+  using TComponent::TComponent;
+  virtual bool Execute() = 0;
+};
+
 // The component message form on its own, for code that raises about a
 // component it only knows by name.
 String ComponentErrorMessage(StringView name, StringView text);
