@@ -21,3 +21,6 @@
 #include "qmx/foundation/startup.h"
 #include "qmx/foundation/status.h"
 #include "qmx/foundation/types.h"
+
+// String library
+#include "qmx/strings/string_utils.h"
