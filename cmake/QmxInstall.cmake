@@ -28,6 +28,10 @@ install(FILES
   ${PROJECT_BINARY_DIR}/QmxBasePackConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QmxBasePack)
 
+# The .pc file finds the prefix relative to itself, so an installation can be
+# moved (or installed with --prefix) and still be found.
+file(RELATIVE_PATH QMX_PC_TO_PREFIX "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "/$" "" QMX_PC_TO_PREFIX "${QMX_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qmxbasepack.pc.in
   ${PROJECT_BINARY_DIR}/qmxbasepack.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qmxbasepack.pc

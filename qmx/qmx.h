@@ -18,8 +18,11 @@
 #include "qmx/platform/variant.h"
 
 // Foundation
+#include "qmx/foundation/constants.h"
+#include "qmx/foundation/range_array.h"
 #include "qmx/foundation/startup.h"
 #include "qmx/foundation/status.h"
+#include "qmx/foundation/tables.h"
 #include "qmx/foundation/types.h"
 
 // String library

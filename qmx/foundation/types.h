@@ -3,7 +3,7 @@
 //
 // Enumerations are numbered from 0 in the order declared; their value names
 // are part of the interface because several are written to files under these
-// names (see the XML name tables in constants.h). Dynamic arrays are 0-based
+// names (see the XML name tables in tables.h). Dynamic arrays are 0-based
 // std::vectors; multi-dimensional ones are vectors of vectors whose rows may
 // differ in length. An array the library fills or returns belongs to the
 // caller.
