@@ -26,4 +26,6 @@
 #include "qmx/foundation/types.h"
 
 // String library
+#include "qmx/strings/scramble.h"
 #include "qmx/strings/string_utils.h"
+#include "qmx/strings/words.h"
