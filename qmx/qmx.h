@@ -15,6 +15,7 @@
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/string_list.h"
+#include "qmx/platform/text_file.h"
 #include "qmx/platform/variant.h"
 
 // Foundation
@@ -26,6 +27,7 @@
 #include "qmx/foundation/types.h"
 
 // String library
+#include "qmx/strings/grep.h"
 #include "qmx/strings/scramble.h"
 #include "qmx/strings/string_utils.h"
 #include "qmx/strings/words.h"

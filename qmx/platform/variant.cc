@@ -11,14 +11,23 @@ namespace qmx {
 
 namespace {
 
+// "<lead><from type>) into type (<to>)", built by appending (g++ 12 warns
+// falsely about chained operator+ on string literals at -O3).
+std::string ConversionMessage(const char* lead, TVarType from, const char* to) {
+  std::string m(lead);
+  m.append(Variant::TypeName(from));
+  m.append(") into type (");
+  m.append(to);
+  m.append(")");
+  return m;
+}
+
 [[noreturn]] void CannotConvert(TVarType from, const char* to) {
-  throw EVariantTypeCastError(std::string("Could not convert variant of type (") + Variant::TypeName(from) +
-                              ") into type (" + to + ")");
+  throw EVariantTypeCastError(ConversionMessage("Could not convert variant of type (", from, to));
 }
 
 [[noreturn]] void Overflow(TVarType from, const char* to) {
-  throw EVariantOverflowError(std::string("Overflow while converting variant of type (") +
-                              Variant::TypeName(from) + ") into type (" + to + ")");
+  throw EVariantOverflowError(ConversionMessage("Overflow while converting variant of type (", from, to));
 }
 
 String TwoDigits(int v) {
@@ -52,10 +61,12 @@ String DateToText(double value) {
   std::int64_t y;
   int m, d;
   CivilFromDays(days - 25569, y, m, d);  // 25569 days from 1899-12-30 to 1970-01-01
-  String out = IntToStr(y) + u"-" + TwoDigits(m) + u"-" + TwoDigits(d);
+  String out = IntToStr(y);
+  out.append(u"-").append(TwoDigits(m)).append(u"-").append(TwoDigits(d));
   if (seconds != 0) {
-    out += u" " + TwoDigits(static_cast<int>(seconds / 3600)) + u":" +
-           TwoDigits(static_cast<int>(seconds / 60 % 60)) + u":" + TwoDigits(static_cast<int>(seconds % 60));
+    out.append(u" ").append(TwoDigits(static_cast<int>(seconds / 3600)));
+    out.append(u":").append(TwoDigits(static_cast<int>(seconds / 60 % 60)));
+    out.append(u":").append(TwoDigits(static_cast<int>(seconds % 60)));
   }
   return out;
 }

@@ -1,0 +1,460 @@
+#include "qmx/platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "qmx/platform/exceptions.h"
+
+namespace qmx {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+constexpr bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsBlankOrLineEnd(unsigned char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+
+// "name" in double quotes, for messages.
+std::string Quoted(StringView name) {
+  std::string quoted = "\"";
+  quoted += ToUtf8(name);
+  quoted += '"';
+  return quoted;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder part of a host path ("." for a bare name).
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+TextFile::TextFile(StringView fileName, TTextEncoding encoding) : encoding_(encoding) { Assign(fileName); }
+
+TextFile::~TextFile() { CloseQuietly(); }
+
+std::string TextFile::HostPathOf(StringView name) { return ToUtf8(name); }
+
+void TextFile::Assign(StringView fileName) {
+  if (IsOpen()) Close();
+  name_ = String(fileName);
+  assigned_ = true;
+}
+
+// ---- Errors ------------------------------------------------------------
+
+void TextFile::Fail(int code, std::string_view what) const {
+  std::string message(what);
+  message += " (I/O error " + std::to_string(code) + ")";
+  throw EInOutError(code, std::string_view(message));
+}
+
+void TextFile::FailErrno(int err, std::string_view what) const {
+  const std::string file = Quoted(name_);
+  switch (err) {
+    case ENOENT: {
+      // open(2) says ENOENT for a missing file and for a missing folder on
+      // the way to it; tell the two apart as callers expect.
+      if (!IsDirectory(ParentOf(HostPathOf(name_)))) Fail(3, "Path not found: " + file);
+      Fail(2, "File not found: " + file);
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      Fail(3, "Path not found: " + file);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+      Fail(5, "Access denied: " + file);
+    case EMFILE:
+    case ENFILE:
+      Fail(4, "Too many open files: " + file);
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      Fail(101, "Disk full while writing " + file);
+    default:
+      break;
+  }
+  Fail(5, std::string(what) + " " + file + ": " + std::strerror(err));
+}
+
+void TextFile::CheckInput() {
+  if (!assigned_) Fail(102, "File not assigned");
+  if (mode_ == Mode::kClosed) Fail(103, "File not open: " + Quoted(name_));
+  if (mode_ != Mode::kInput) Fail(104, "File not open for input: " + Quoted(name_));
+}
+
+void TextFile::CheckOutput() {
+  if (!assigned_) Fail(102, "File not assigned");
+  if (mode_ == Mode::kClosed) Fail(103, "File not open: " + Quoted(name_));
+  if (mode_ != Mode::kOutput) Fail(105, "File not open for output: " + Quoted(name_));
+}
+
+// ---- Opening and closing -----------------------------------------------
+
+void TextFile::Open(int flags, Mode mode, const char* what) {
+  if (!assigned_) Fail(102, "File not assigned");
+  if (IsOpen()) Close();
+  const std::string path = HostPathOf(name_);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) FailErrno(errno, what);
+  if (mode == Mode::kInput) {
+    // A folder opens for reading on Linux but cannot be read as a file.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      Fail(5, "Access denied: " + Quoted(name_));
+    }
+  }
+  fd_ = fd;
+  mode_ = mode;
+  eofSeen_ = false;
+  pos_ = 0;
+  len_ = 0;
+  pendingLow_ = 0;
+  pendingHigh_ = 0;
+  buf_.clear();
+  if (mode == Mode::kInput) {
+    buf_.resize(kBlockSize);
+    if (encoding_ == teUtf8) {
+      // A byte-order mark is not part of the text.
+      while (len_ - pos_ < 3 && Fill() > 0) {
+      }
+      if (len_ - pos_ >= 3 && std::memcmp(buf_.data() + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+    }
+  } else {
+    buf_.reserve(kBlockSize);
+  }
+}
+
+void TextFile::Reset() { Open(O_RDONLY, Mode::kInput, "Cannot open"); }
+
+void TextFile::Rewrite() { Open(O_WRONLY | O_CREAT | O_TRUNC, Mode::kOutput, "Cannot create"); }
+
+void TextFile::Append() { Open(O_WRONLY | O_APPEND, Mode::kOutput, "Cannot open"); }
+
+void TextFile::Close() {
+  if (!assigned_) Fail(102, "File not assigned");
+  if (mode_ == Mode::kClosed) Fail(103, "File not open: " + Quoted(name_));
+  if (mode_ == Mode::kOutput) {
+    try {
+      if (pendingHigh_ != 0) {
+        pendingHigh_ = 0;
+        buf_.append("\xEF\xBF\xBD");
+      }
+      Flush();
+    } catch (...) {
+      CloseQuietly();
+      throw;
+    }
+  }
+  const int fd = fd_;
+  const bool output = mode_ == Mode::kOutput;
+  fd_ = -1;
+  mode_ = Mode::kClosed;
+  buf_.clear();
+  buf_.shrink_to_fit();
+  if (::close(fd) != 0 && output && errno != EINTR) {
+    // Some file systems report a failed write only here.
+    const int err = errno;
+    if (err == ENOSPC || err == EDQUOT) Fail(101, "Disk full while writing " + Quoted(name_));
+    Fail(101, "Write error in " + Quoted(name_) + ": " + std::strerror(err));
+  }
+}
+
+void TextFile::CloseQuietly() noexcept {
+  if (mode_ == Mode::kClosed) return;
+  if (mode_ == Mode::kOutput) {
+    try {
+      Flush();
+    } catch (...) {
+    }
+  }
+  ::close(fd_);
+  fd_ = -1;
+  mode_ = Mode::kClosed;
+  buf_.clear();
+}
+
+// ---- Reading -----------------------------------------------------------
+
+std::size_t TextFile::Fill() {
+  if (eofSeen_) return 0;
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  if (len_ == buf_.size()) return 0;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf_.data() + len_, buf_.size() - len_);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int err = errno;
+    Fail(100, "Read error in " + Quoted(name_) + ": " + std::strerror(err));
+  }
+  if (n == 0) eofSeen_ = true;
+  len_ += static_cast<std::size_t>(n);
+  return static_cast<std::size_t>(n);
+}
+
+bool TextFile::Ensure(std::size_t count) {
+  while (len_ - pos_ < count && Fill() > 0) {
+  }
+  return len_ - pos_ >= count;
+}
+
+bool TextFile::PeekByte(unsigned char& b) {
+  if (!Ensure(1)) return false;
+  b = static_cast<unsigned char>(buf_[pos_]);
+  return true;
+}
+
+Char TextFile::DecodeNext() {
+  if (encoding_ == teCp1252) return Cp1252ToChar(static_cast<std::uint8_t>(buf_[pos_++]));
+  // One UTF-8 sequence, decoded by the same rules as FromUtf8 so that
+  // ReadLn and Read agree on malformed input.
+  Ensure(4);
+  const auto* p = reinterpret_cast<const unsigned char*>(buf_.data() + pos_);
+  const std::size_t avail = len_ - pos_;
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    ++pos_;
+    return b;
+  }
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2; cp = b & 0x1F; min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3; cp = b & 0x0F; min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4; cp = b & 0x07; min = 0x10000;
+  } else {
+    ++pos_;
+    return 0xFFFD;
+  }
+  std::size_t k = 1;
+  for (; k < len && k < avail && (p[k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+  if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    pos_ += k;
+    return 0xFFFD;
+  }
+  pos_ += len;
+  if (cp < 0x10000) return static_cast<Char>(cp);
+  cp -= 0x10000;
+  pendingLow_ = static_cast<Char>(0xDC00 + (cp & 0x3FF));
+  return static_cast<Char>(0xD800 + (cp >> 10));
+}
+
+String TextFile::ReadLn() {
+  CheckInput();
+  String line;
+  if (pendingLow_ != 0) {
+    line.push_back(pendingLow_);
+    pendingLow_ = 0;
+  }
+  std::string raw;  // the line's bytes, when they need UTF-8 decoding
+  for (;;) {
+    if (pos_ == len_ && Fill() == 0) break;
+    const char* begin = buf_.data() + pos_;
+    const char* end = buf_.data() + len_;
+    const char* stop = begin;
+    while (stop != end && *stop != '\r' && *stop != '\n') ++stop;
+    if (encoding_ == teCp1252) {
+      const std::size_t old = line.size();
+      line.resize(old + static_cast<std::size_t>(stop - begin));
+      for (std::size_t i = 0; begin + i != stop; ++i) {
+        line[old + i] = Cp1252ToChar(static_cast<std::uint8_t>(begin[i]));
+      }
+    } else {
+      raw.append(begin, stop);
+    }
+    pos_ += static_cast<std::size_t>(stop - begin);
+    if (stop != end) {
+      const char ending = buf_[pos_++];
+      unsigned char next;
+      if (ending == '\r' && PeekByte(next) && next == '\n') ++pos_;
+      break;
+    }
+  }
+  if (!raw.empty()) line += FromUtf8(raw);
+  return line;
+}
+
+void TextFile::Read(Char& c) {
+  CheckInput();
+  if (pendingLow_ != 0) {
+    c = pendingLow_;
+    pendingLow_ = 0;
+    return;
+  }
+  if (!Ensure(1)) Fail(100, "Read past end of file " + Quoted(name_));
+  c = DecodeNext();
+}
+
+std::int32_t TextFile::ReadInt() {
+  CheckInput();
+  if (pendingLow_ != 0) Fail(106, "Invalid number in " + Quoted(name_));
+  unsigned char b;
+  while (PeekByte(b) && IsBlankOrLineEnd(b)) ++pos_;
+  std::string token;
+  while (PeekByte(b) && !IsBlankOrLineEnd(b)) {
+    token.push_back(static_cast<char>(b));
+    ++pos_;
+  }
+  if (token.empty()) return 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if (token[0] == '+' || token[0] == '-') {
+    negative = token[0] == '-';
+    i = 1;
+  }
+  // Accumulate as a negative number so that the smallest value fits.
+  long long value = 0;
+  bool ok = i < token.size();
+  for (; ok && i < token.size(); ++i) {
+    const char d = token[i];
+    if (d < '0' || d > '9') {
+      ok = false;
+      break;
+    }
+    value = value * 10 - (d - '0');
+    if (value < std::numeric_limits<std::int32_t>::min()) ok = false;
+  }
+  if (ok && !negative && value < -static_cast<long long>(std::numeric_limits<std::int32_t>::max())) ok = false;
+  if (!ok) {
+    const String shown = encoding_ == teUtf8 ? FromUtf8(token) : FromCp1252(token);
+    Fail(106, "Invalid number " + Quoted(shown) + " in " + Quoted(name_));
+  }
+  return static_cast<std::int32_t>(negative ? value : -value);
+}
+
+bool TextFile::Eof() {
+  CheckInput();
+  if (pendingLow_ != 0) return false;
+  unsigned char b;
+  return !PeekByte(b);
+}
+
+bool TextFile::Eoln() {
+  CheckInput();
+  if (pendingLow_ != 0) return false;
+  unsigned char b;
+  return !PeekByte(b) || b == '\r' || b == '\n';
+}
+
+// ---- Writing -----------------------------------------------------------
+
+void TextFile::WriteBytes(std::string_view bytes) {
+  buf_.append(bytes);
+  if (buf_.size() >= kBlockSize) Flush();
+}
+
+void TextFile::Flush() {
+  std::size_t done = 0;
+  while (done < buf_.size()) {
+    const ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      buf_.clear();
+      if (err == ENOSPC || err == EDQUOT || err == EFBIG) Fail(101, "Disk full while writing " + Quoted(name_));
+      Fail(101, "Write error in " + Quoted(name_) + ": " + std::strerror(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buf_.clear();
+}
+
+void TextFile::Write(StringView text) {
+  CheckOutput();
+  if (encoding_ == teUtf8) {
+    // A pair split over two calls is joined; a half that never finds its
+    // partner is written as U+FFFD when the line or the file ends.
+    String joined;
+    if (pendingHigh_ != 0) {
+      joined.reserve(text.size() + 1);
+      joined.push_back(pendingHigh_);
+      joined.append(text);
+      text = joined;
+      pendingHigh_ = 0;
+    }
+    if (!text.empty() && IsHighSurrogate(text.back())) {
+      pendingHigh_ = text.back();
+      text.remove_suffix(1);
+    }
+    WriteBytes(ToUtf8(text));
+    return;
+  }
+  std::string bytes;
+  if (pendingHigh_ != 0) {
+    // Left by UTF-8 writing before the codec changed.
+    bytes.push_back('?');
+    pendingHigh_ = 0;
+  }
+  bytes.reserve(bytes.size() + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Char c = text[i];
+    if (c < 0x80) {
+      bytes.push_back(static_cast<char>(c));
+    } else {
+      // A character outside the BMP is one character: one '?'.
+      if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
+      bytes.push_back(static_cast<char>(CharToCp1252(c)));
+    }
+  }
+  WriteBytes(bytes);
+}
+
+void TextFile::WriteLn(StringView text) {
+  Write(text);
+  if (pendingHigh_ != 0) {
+    pendingHigh_ = 0;
+    WriteBytes("\xEF\xBF\xBD");
+  }
+  WriteBytes("\r\n");
+}
+
+void TextFile::WriteInteger(long long value) {
+  char digits[32];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  Write(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+void TextFile::WriteUnsigned(unsigned long long value) {
+  char digits[32];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  Write(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+void TextFile::Write(double value) {
+  char digits[64];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  Write(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
+}
+
+}  // namespace qmx
