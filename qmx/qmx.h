@@ -27,6 +27,7 @@
 #include "qmx/foundation/types.h"
 
 // String library
+#include "qmx/strings/format.h"
 #include "qmx/strings/grep.h"
 #include "qmx/strings/scramble.h"
 #include "qmx/strings/string_utils.h"

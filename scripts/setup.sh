@@ -15,9 +15,10 @@ shift || true
 case "$build_dir" in /*) ;; *) build_dir="$here/$build_dir" ;; esac
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config locales
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
+# locales gives the comma-separator locale the formatting tests switch to.
 # Extra packages for optional parts, asked for through the environment.
 if [[ -n "${QMX_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$QMX_EXTRA_PACKAGES"
