@@ -46,37 +46,14 @@ char32_t LowerCp(char32_t c) {
   return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), l));
 }
 
-bool IsHigh(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// Reads the code point at text[i] and advances i past it; a lone surrogate
-// is returned as it is.
-char32_t NextCp(StringView text, std::size_t& i) {
-  const Char c = text[i++];
-  if (IsHigh(c) && i < text.size() && IsLow(text[i])) {
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i++] - 0xDC00);
-  }
-  return c;
-}
-
-void Append(String& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<Char>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<Char>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<Char>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
 template <class Map>
 String MapText(StringView text, Map map) {
   String out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const char32_t cp = NextCp(text, i);
+    const char32_t cp = NextCodePoint(text, i);
     // Surrogates that do not form a pair pass through untouched.
-    Append(out, (cp >= 0xD800 && cp <= 0xDFFF) ? cp : map(cp));
+    AppendCodePoint(out, (cp >= 0xD800 && cp <= 0xDFFF) ? cp : map(cp));
   }
   return out;
 }
@@ -109,8 +86,8 @@ int LocaleCompareText(StringView a, StringView b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     // Compare on the lower-case fold of each code point.
-    const char32_t ca = LowerCp(NextCp(a, i));
-    const char32_t cb = LowerCp(NextCp(b, j));
+    const char32_t ca = LowerCp(NextCodePoint(a, i));
+    const char32_t cb = LowerCp(NextCodePoint(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (i < a.size()) return 1;

@@ -45,46 +45,54 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+std::size_t DecodeUtf8(const unsigned char* p, std::size_t avail, char32_t& cp) {
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  std::size_t len;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2; cp = b & 0x1F; min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3; cp = b & 0x0F; min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4; cp = b & 0x07; min = 0x10000;
+  } else {
+    cp = kReplacement;
+    return 1;
+  }
+  std::size_t k = 1;
+  for (; k < len && k < avail && (p[k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+  if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    // A malformed sequence costs one replacement and resumes at the first
+    // byte that cannot belong to it.
+    cp = kReplacement;
+    return k;
+  }
+  return len;
+}
+
+void AppendCodePoint(String& out, char32_t cp) { AppendUtf16(out, cp); }
+
+char32_t NextCodePoint(StringView text, std::size_t& i) {
+  const Char c = text[i++];
+  if (IsHighSurrogate(c) && i < text.size() && IsLowSurrogate(text[i])) {
+    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i++] - 0xDC00);
+  }
+  return c;
+}
+
 String FromUtf8(std::string_view utf8) {
   String out;
   out.reserve(utf8.size());
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
   std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int len;
+  while (i < utf8.size()) {
     char32_t cp;
-    char32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2; cp = b & 0x1F; min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3; cp = b & 0x0F; min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4; cp = b & 0x07; min = 0x10000;
-    } else {
-      AppendUtf16(out, kReplacement);
-      ++i;
-      continue;
-    }
-    int k = 1;
-    for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k) {
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      // A malformed sequence costs one replacement and resumes at the first
-      // byte that cannot belong to it.
-      AppendUtf16(out, kReplacement);
-      i += static_cast<std::size_t>(k);
-      continue;
-    }
+    i += DecodeUtf8(p + i, utf8.size() - i, cp);
     AppendUtf16(out, cp);
-    i += static_cast<std::size_t>(len);
   }
   return out;
 }
@@ -92,16 +100,9 @@ String FromUtf8(std::string_view utf8) {
 std::string ToUtf8(StringView text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    AppendUtf8(out, c);
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t cp = NextCodePoint(text, i);
+    AppendUtf8(out, (cp >= 0xD800 && cp <= 0xDFFF) ? kReplacement : cp);
   }
   return out;
 }

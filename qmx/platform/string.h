@@ -20,6 +20,22 @@ using String = std::u16string;
 using StringView = std::u16string_view;
 using Char = char16_t;
 
+// UTF-16 surrogate halves.
+constexpr bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Appends a code point (at most U+10FFFF) as one or two UTF-16 units.
+void AppendCodePoint(String& out, char32_t cp);
+
+// The code point at text[i], advancing i past it; a surrogate half that is
+// not part of a pair is returned as it is. Requires i < text.size().
+char32_t NextCodePoint(StringView text, std::size_t& i);
+
+// Decodes one UTF-8 sequence from the `avail` (>= 1) bytes at p into cp and
+// returns the number of bytes it takes. A malformed sequence gives U+FFFD
+// and the count up to the first byte that cannot belong to it.
+std::size_t DecodeUtf8(const unsigned char* p, std::size_t avail, char32_t& cp);
+
 // UTF-8 to UTF-16. Malformed sequences (stray continuation bytes, overlong
 // forms, surrogates, truncated sequences, values above U+10FFFF) become one
 // U+FFFD each; never throws on content.

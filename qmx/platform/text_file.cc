@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-constexpr bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 constexpr bool IsBlankOrLineEnd(unsigned char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
 // "name" in double quotes, for messages.
@@ -239,31 +237,8 @@ Char TextFile::DecodeNext() {
   Ensure(4);
   const auto* p = reinterpret_cast<const unsigned char*>(buf_.data() + pos_);
   const std::size_t avail = len_ - pos_;
-  const unsigned char b = p[0];
-  if (b < 0x80) {
-    ++pos_;
-    return b;
-  }
-  std::size_t len;
   char32_t cp;
-  char32_t min;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2; cp = b & 0x1F; min = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3; cp = b & 0x0F; min = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4; cp = b & 0x07; min = 0x10000;
-  } else {
-    ++pos_;
-    return 0xFFFD;
-  }
-  std::size_t k = 1;
-  for (; k < len && k < avail && (p[k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[k] & 0x3F);
-  if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    pos_ += k;
-    return 0xFFFD;
-  }
-  pos_ += len;
+  pos_ += DecodeUtf8(p, avail, cp);
   if (cp < 0x10000) return static_cast<Char>(cp);
   cp -= 0x10000;
   pendingLow_ = static_cast<Char>(0xDC00 + (cp & 0x3FF));

@@ -15,8 +15,6 @@ constexpr Char kBlank = u' ';
 // A 0-based index as the 1-based position that crosses the interface.
 Integer ToPos(std::size_t index) { return static_cast<Integer>(index + 1); }
 
-bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool AsciiEqualIgnoringCase(StringView a, StringView b) {
   if (a.size() != b.size()) return false;

@@ -14,8 +14,6 @@ namespace {
 
 bool IsAsciiUpper(Char c) { return c >= u'A' && c <= u'Z'; }
 bool IsAsciiLower(Char c) { return c >= u'a' && c <= u'z'; }
-bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The part of a text before its first NUL character.
 StringView UpToNul(StringView s) {
