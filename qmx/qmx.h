@@ -9,6 +9,7 @@
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/file_ops.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
 #include "qmx/platform/random.h"
@@ -32,3 +33,8 @@
 #include "qmx/strings/scramble.h"
 #include "qmx/strings/string_utils.h"
 #include "qmx/strings/words.h"
+
+// Colours
+#include "qmx/colors/color_array.h"
+#include "qmx/colors/color_math.h"
+#include "qmx/colors/color_tables.h"

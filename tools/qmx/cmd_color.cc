@@ -1,0 +1,287 @@
+// qmx color and qmx palette: the colour conversions, the named colours and
+// the colour-array file format from the command line.
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "qmx/colors/color_array.h"
+#include "qmx/colors/color_math.h"
+#include "qmx/colors/color_tables.h"
+#include "qmx/platform/conversions.h"
+#include "qmx/platform/file_ops.h"
+#include "qmx/platform/string.h"
+#include "qmx/platform/text_file.h"
+#include "tools/qmx/command.h"
+
+namespace qmx::tool {
+namespace {
+
+// Thrown while reading the command line; becomes a message and exit status 2.
+struct BadArgument {
+  std::string message;
+};
+
+std::string Folded(std::string_view s) {
+  std::string r;
+  for (char c : s) {
+    if (c == ' ') continue;
+    r += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  return r;
+}
+
+std::string Narrow(const String& s) { return ToUtf8(s); }
+
+// "$00BBGGRR": the colour's full 32-bit value in the library's notation.
+std::string DollarHex(TColor c) { return "$" + Narrow(ColorToHexStr(c)); }
+
+// "#RRGGBB": the RGB part in the web notation.
+std::string WebHex(TColor c) { return "#" + Narrow(ColorToHexStr(ReverseRGBColor(c))).substr(2); }
+
+std::string Number(double v) { return Narrow(FloatToStrGeneral(v, 6)); }
+
+bool AllHexDigits(std::string_view s) {
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+Integer ParseInteger(const std::string& token, const std::string& what) {
+  const char* first = token.data();
+  const char* last = token.data() + token.size();
+  if (first != last && *first == '+') ++first;
+  Integer v = 0;
+  const auto r = std::from_chars(first, last, v);
+  if (first == last || r.ec != std::errc() || r.ptr != last) {
+    throw BadArgument{"bad integer '" + token + "' for " + what};
+  }
+  return v;
+}
+
+double ParseDouble(const std::string& token, const std::string& what) {
+  double v = 0;
+  if (!TryStrToFloat(FromUtf8(token), v)) throw BadArgument{"bad number '" + token + "' for " + what};
+  return v;
+}
+
+// A colour given as $BBGGRR (up to eight hexadecimal digits: the full
+// 32-bit value), as #RRGGBB, or as a name of the named table (any letter
+// case, blanks ignored: "sky blue" is SkyBlue).
+TColor ParseColor(const std::string& text) {
+  if (!text.empty() && text[0] == '$') {
+    const std::string_view digits = std::string_view(text).substr(1);
+    if (digits.empty() || digits.size() > 8 || !AllHexDigits(digits)) {
+      throw BadArgument{"bad colour '" + text + "': after $ come 1 to 8 hexadecimal digits ($BBGGRR)"};
+    }
+    return HexStrToColor(FromUtf8(text));
+  }
+  if (!text.empty() && text[0] == '#') {
+    const std::string_view digits = std::string_view(text).substr(1);
+    if (digits.size() != 6 || !AllHexDigits(digits)) {
+      throw BadArgument{"bad colour '" + text + "': after # come exactly 6 hexadecimal digits (#RRGGBB)"};
+    }
+    return ReverseRGBColor(HexStrToColor(FromUtf8(digits)));
+  }
+  const std::string key = Folded(text);
+  for (std::size_t i = 0; i < AllQMXColorNames.size(); ++i) {
+    if (Folded(Narrow(String(AllQMXColorNames[i]))) == key) return AllQMXColors[i];
+  }
+  throw BadArgument{"unknown colour '" + text + "': give $BBGGRR, #RRGGBB or a colour name such as SkyBlue"};
+}
+
+void PrintColorInfo(TColor c, std::ostream& out) {
+  const Integer r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+  out << "name:       " << Narrow(ObtainColorName(c)) << "\n";
+  out << "value:      " << DollarHex(c) << "  (" << WebHex(c) << ")\n";
+  if ((c >> 24) != 0) out << "note:       a special value; the conversions use its low 24 bits\n";
+  out << "RGB:        " << r << " " << g << " " << b << "\n";
+  double hue, sat, intens;
+  RGBtoHSI(r, g, b, hue, sat, intens);
+  out << "HSI:        hue " << (hue < 0 ? std::string("undefined") : Number(hue)) << ", saturation " << Number(sat)
+      << ", intensity " << Number(intens) << "\n";
+  double cy, ma, ye, k;
+  RGBtoCMY(static_cast<Byte>(r), static_cast<Byte>(g), static_cast<Byte>(b), cy, ma, ye);
+  out << "CMY:        " << Number(cy) << " " << Number(ma) << " " << Number(ye) << "\n";
+  CMYtoCMYK(cy, ma, ye, k);
+  out << "CMYK:       " << Number(cy) << " " << Number(ma) << " " << Number(ye) << " " << Number(k) << "\n";
+  const Integer grey = ColorToGray(c);
+  out << "grey:       " << grey << "  (" << DollarHex(ColorToGrayColor(c)) << ")\n";
+}
+
+constexpr const char* kColorUsage =
+    "usage: qmx color info VALUE\n"
+    "       qmx color wavelength NM [GAMMA]\n"
+    "\n"
+    "info        prints the colour's name (from the table of 466 named colours, or\n"
+    "            its hexadecimal value when it has none), its hexadecimal forms,\n"
+    "            RGB channels, HSI (hexcone hue in degrees, saturation, intensity),\n"
+    "            CMY, CMYK and grey level.\n"
+    "wavelength  prints the display colour of light of NM nanometres (black\n"
+    "            outside 380..779), each channel 255 x (F x base)^GAMMA, GAMMA 0.8\n"
+    "            unless given.\n"
+    "\n"
+    "VALUE is $BBGGRR (the library's notation, red in the low byte; up to eight\n"
+    "digits, so system colours such as $FF00000F can be given), #RRGGBB (the web\n"
+    "notation) or a colour name in any letter case (\"SkyBlue\", \"sky blue\").\n"
+    "\n"
+    "examples:\n"
+    "  qmx color info '#FF8000'\n"
+    "  qmx color info LightGoldenRod\n"
+    "  qmx color wavelength 550 1     prints $0000FF92 (#92FF00)\n"
+    "\n"
+    "Exits 2 with a message on standard error when an argument is bad.\n";
+
+int RunColor(const Args& args, std::ostream& out, std::ostream& err) {
+  try {
+    if (args.size() == 2 && args[0] == "info") {
+      PrintColorInfo(ParseColor(args[1]), out);
+      return 0;
+    }
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "wavelength") {
+      const Integer nm = ParseInteger(args[1], "NM");
+      const double gamma = args.size() == 3 ? ParseDouble(args[2], "GAMMA") : 0.8;
+      const TColor c = WavelengthToColor(nm, gamma);
+      out << DollarHex(c) << " (" << WebHex(c) << ")  RGB " << RedOf(c) << " " << GreenOf(c) << " " << BlueOf(c)
+          << "  " << Narrow(ObtainColorName(c)) << "\n";
+      return 0;
+    }
+    throw BadArgument{"expected 'info VALUE' or 'wavelength NM [GAMMA]' (see qmx color --help)"};
+  } catch (const BadArgument& e) {
+    err << "qmx color: " << e.message << "\n";
+    return 2;
+  }
+}
+
+// ---- qmx palette ---------------------------------------------------------------
+
+struct Palette {
+  const char* name;
+  std::span<const TColor> colors;
+};
+
+const Palette kPalettes[] = {
+    {"Geo1", ColorArray_Geo1},       {"Geo2", ColorArray_Geo2},   {"Geo3", ColorArray_Geo3},
+    {"Rainbow", ColorArray_Rainbow}, {"Circle", ColorArray_Circle}, {"MorgenStemning", ColorArray_MorgenStemning},
+    {"Contrast", ColorArray_Contrast},
+};
+
+const Palette& FindPalette(const std::string& name) {
+  std::string key = Folded(name);
+  if (key.rfind("colorarray_", 0) == 0) key = key.substr(11);
+  for (const Palette& p : kPalettes) {
+    if (Folded(p.name) == key) return p;
+  }
+  throw BadArgument{"unknown palette '" + name + "'; the palettes are Geo1, Geo2, Geo3, Rainbow, Circle, " +
+                    "MorgenStemning and Contrast"};
+}
+
+int ShowPalette(const std::string& file, std::ostream& out, std::ostream& err) {
+  // The entry range as the file states it, so that only the entries it holds
+  // are listed.
+  std::string header;
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::getline(in, header);
+  }
+  std::istringstream fields(header);
+  long long first = 0, last = 0;
+  fields >> first >> last;
+
+  TColorArray colors;
+  if (!colors.LoadFromFile(FromUtf8(file), true)) {
+    err << "qmx palette: cannot read '" << file << "' as a colour-array file\n";
+    return 1;
+  }
+  if (first < 1) first = 1;
+  out << "entries " << first << ".." << last << " of '" << file << "'\n";
+  for (long long ix = first; ix <= last; ++ix) {
+    const TColor c = colors.ColorElem(static_cast<Integer>(ix));
+    const String name = ObtainColorName(c);
+    out << ix << "  " << DollarHex(c) << "  " << WebHex(c);
+    if (name != ColorToHexStr(c)) out << "  " << Narrow(name);
+    out << "\n";
+  }
+  return 0;
+}
+
+int MakePalette(const Args& args, std::ostream& out, std::ostream& err) {
+  const Palette& palette = FindPalette(args[1]);
+  const Integer size = ParseInteger(args[2], "SIZE");
+  if (size < 1 || size > TColorArray::kMaxFileEntries) {
+    throw BadArgument{"SIZE must be 1.." + std::to_string(TColorArray::kMaxFileEntries) + ", not " + args[2]};
+  }
+  const Integer levels = args.size() == 4 ? ParseInteger(args[3], "LEVELS") : 0;
+  if (levels < 0) throw BadArgument{"LEVELS must be 0 (smooth) or more, not " + args[3]};
+
+  TColorArray colors;
+  colors.Resize(size);
+  colors.FillByInterpolation(levels, palette.colors);
+  // The array writes its own format; it goes through a temporary file so
+  // that standard output gets exactly those bytes.
+  const String tempName =
+      TemporaryFileNameBeside(FromUtf8((std::filesystem::temp_directory_path() / "qmx-palette").string()));
+  const std::filesystem::path temp(ToUtf8(tempName));
+  const bool stored = colors.StoreOnFile(1, size, tempName);
+  std::string bytes;
+  if (stored) {
+    std::ifstream in(temp, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::error_code ec;
+  std::filesystem::remove(temp, ec);
+  if (!stored) {
+    err << "qmx palette: cannot write the temporary file " << temp << "\n";
+    return 1;
+  }
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  return out ? 0 : 1;
+}
+
+constexpr const char* kPaletteUsage =
+    "usage: qmx palette show FILE\n"
+    "       qmx palette make NAME SIZE [LEVELS]\n"
+    "\n"
+    "show  reads a colour-array file and lists the entries it holds: number,\n"
+    "      $BBGGRR value, #RRGGBB and the colour's name if it has one.\n"
+    "make  writes the colour-array file of an anchor palette spread over SIZE\n"
+    "      entries to standard output. LEVELS > 0 makes that many bands of\n"
+    "      constant colour; 0 (the default) blends smoothly.\n"
+    "\n"
+    "NAME is one of Geo1, Geo2, Geo3, Rainbow, Circle, MorgenStemning, Contrast\n"
+    "(any letter case). SIZE is 1..16777216.\n"
+    "\n"
+    "The file format: a first line \"FIRST LAST\" (entry numbers in decimal),\n"
+    "then one line per entry with eight upper-case hexadecimal digits of its\n"
+    "value ($BBGGRR without the $); lines end with CR LF.\n"
+    "\n"
+    "example:\n"
+    "  qmx palette make Rainbow 256 8 > rainbow.pal && qmx palette show rainbow.pal\n"
+    "\n"
+    "Exits 1 when the file cannot be read or written, 2 on a usage error.\n";
+
+int RunPalette(const Args& args, std::ostream& out, std::ostream& err) {
+  try {
+    if (args.size() == 2 && args[0] == "show") return ShowPalette(args[1], out, err);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "make") return MakePalette(args, out, err);
+    throw BadArgument{"expected 'show FILE' or 'make NAME SIZE [LEVELS]' (see qmx palette --help)"};
+  } catch (const BadArgument& e) {
+    err << "qmx palette: " << e.message << "\n";
+    return 2;
+  }
+}
+
+}  // namespace
+
+QMX_COMMAND("color", "colour conversions, names and the colour of a wavelength", kColorUsage, &RunColor);
+QMX_COMMAND("palette", "show or make colour-array (palette) files", kPaletteUsage, &RunPalette);
+
+}  // namespace qmx::tool
