@@ -14,6 +14,7 @@
 #include "qmx/platform/locale_case.h"
 #include "qmx/platform/random.h"
 #include "qmx/platform/short_string.h"
+#include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/string_list.h"
 #include "qmx/platform/text_file.h"
@@ -38,3 +39,8 @@
 #include "qmx/colors/color_array.h"
 #include "qmx/colors/color_math.h"
 #include "qmx/colors/color_tables.h"
+
+// Data structures
+#include "qmx/dstruct/bit_field.h"
+#include "qmx/dstruct/combinatorics.h"
+#include "qmx/dstruct/fifo_rle.h"

@@ -1,0 +1,398 @@
+#include "qmx/testing/test_support.h"
+
+#include "qmx/platform/stream.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qmx/platform/exceptions.h"
+
+namespace qmx {
+namespace {
+
+using ::qmx::testing::TempDir;
+
+String NameOf(const std::filesystem::path& path) { return FromUtf8(path.string()); }
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// The streams share one contract for reading, writing, seeking and resizing;
+// each case runs against a memory stream and a file stream.
+class StreamContractTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      stream_ = std::make_unique<TFileStream>(NameOf(dir_.File("contract.bin")), fmCreate);
+    } else {
+      stream_ = std::make_unique<TMemoryStream>();
+    }
+  }
+  TStream& S() { return *stream_; }
+
+  TempDir dir_;
+  std::unique_ptr<TStream> stream_;
+};
+
+TEST_P(StreamContractTest, ShortReadAtTheEnd) {
+  S().WriteBuffer("abcdef", 6);
+  EXPECT_EQ(S().Position(), 6);
+  EXPECT_EQ(S().Size(), 6);
+  S().SetPosition(4);
+  char buf[10] = {};
+  EXPECT_EQ(S().Read(buf, 10), 2);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  EXPECT_EQ(S().Position(), 6);
+  EXPECT_EQ(S().Read(buf, 10), 0);
+  EXPECT_EQ(S().Read(buf, 0), 0);
+  EXPECT_EQ(S().Read(buf, -3), 0);
+}
+
+TEST_P(StreamContractTest, ReadBufferRaisesOnShortRead) {
+  S().WriteBuffer("abc", 3);
+  S().SetPosition(1);
+  char buf[8] = {};
+  try {
+    S().ReadBuffer(buf, 3);
+    FAIL() << "no EReadError";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), u"Stream read error");
+  }
+  S().SetPosition(0);
+  S().ReadBuffer(buf, 3);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  S().ReadBuffer(buf, 0);  // nothing asked, nothing raised
+}
+
+TEST_P(StreamContractTest, SeekOrigins) {
+  S().WriteBuffer("0123456789", 10);
+  EXPECT_EQ(S().Seek(3, soFromBeginning), 3);
+  EXPECT_EQ(S().Seek(2, soFromCurrent), 5);
+  EXPECT_EQ(S().Seek(-4, soFromCurrent), 1);
+  EXPECT_EQ(S().Seek(-1, soFromEnd), 9);
+  char c = 0;
+  S().ReadBuffer(&c, 1);
+  EXPECT_EQ(c, '9');
+  // Before the start: refused, position kept.
+  S().SetPosition(4);
+  EXPECT_EQ(S().Seek(-5, soFromCurrent), -1);
+  EXPECT_EQ(S().Seek(-11, soFromEnd), -1);
+  EXPECT_EQ(S().Position(), 4);
+}
+
+TEST_P(StreamContractTest, SeekPastEndThenWriteFillsZeros) {
+  S().WriteBuffer("ab", 2);
+  EXPECT_EQ(S().Seek(5, soFromEnd), 7);
+  char buf[4] = {};
+  EXPECT_EQ(S().Read(buf, 4), 0);  // nothing beyond the end
+  EXPECT_EQ(S().Size(), 2);
+  S().WriteBuffer("Z", 1);
+  EXPECT_EQ(S().Size(), 8);
+  std::string all(8, 'x');
+  S().SetPosition(0);
+  S().ReadBuffer(all.data(), 8);
+  EXPECT_EQ(all, std::string("ab\0\0\0\0\0Z", 8));
+}
+
+TEST_P(StreamContractTest, SetSizeTruncatesAndExtends) {
+  S().WriteBuffer("abcdefgh", 8);
+  S().SetSize(3);
+  EXPECT_EQ(S().Size(), 3);
+  EXPECT_EQ(S().Position(), 3);  // was beyond the new end
+  S().SetPosition(1);
+  S().SetSize(6);
+  EXPECT_EQ(S().Size(), 6);
+  EXPECT_EQ(S().Position(), 1);  // inside: stays
+  std::string all(6, 'x');
+  S().SetPosition(0);
+  S().ReadBuffer(all.data(), 6);
+  EXPECT_EQ(all, std::string("abc\0\0\0", 6));
+  S().SetSize(-1);  // ignored
+  EXPECT_EQ(S().Size(), 6);
+}
+
+TEST_P(StreamContractTest, OverwriteInTheMiddleKeepsSize) {
+  S().WriteBuffer("abcdef", 6);
+  S().SetPosition(2);
+  S().WriteBuffer("XY", 2);
+  EXPECT_EQ(S().Size(), 6);
+  EXPECT_EQ(S().Position(), 4);
+  std::string all(6, ' ');
+  S().SetPosition(0);
+  S().ReadBuffer(all.data(), 6);
+  EXPECT_EQ(all, "abXYef");
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndFile, StreamContractTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("File") : std::string("Memory");
+                         });
+
+// ---- File stream ---------------------------------------------------------
+
+TEST(FileStreamTest, CreateWritesAndReopenReads) {
+  TempDir dir;
+  const String name = NameOf(dir.File("a.bin"));
+  {
+    TFileStream out(name, fmCreate);
+    EXPECT_EQ(out.FileName(), name);
+    out.WriteBuffer("hello", 5);
+  }
+  EXPECT_EQ(ReadHostFile(dir.File("a.bin")), "hello");
+  TFileStream in(name, fmOpenRead);
+  EXPECT_EQ(in.Size(), 5);
+  char buf[5];
+  in.ReadBuffer(buf, 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+}
+
+TEST(FileStreamTest, CreateEmptiesAnExistingFile) {
+  TempDir dir;
+  WriteHostFile(dir.File("old.bin"), "old contents");
+  TFileStream s(NameOf(dir.File("old.bin")), fmCreate);
+  EXPECT_EQ(s.Size(), 0);
+}
+
+TEST(FileStreamTest, OpenWriteKeepsContentsAndOverwritesFromStart) {
+  TempDir dir;
+  WriteHostFile(dir.File("w.bin"), "123456");
+  {
+    TFileStream s(NameOf(dir.File("w.bin")), fmOpenWrite | fmShareDenyWrite);
+    s.WriteBuffer("ab", 2);
+    char c;
+    EXPECT_EQ(s.Read(&c, 1), 0);  // write-only: reads give nothing
+  }
+  EXPECT_EQ(ReadHostFile(dir.File("w.bin")), "ab3456");
+}
+
+TEST(FileStreamTest, OpenReadWriteReadsAndWrites) {
+  TempDir dir;
+  WriteHostFile(dir.File("rw.bin"), "xyz");
+  TFileStream s(NameOf(dir.File("rw.bin")), fmOpenReadWrite);
+  char c;
+  s.ReadBuffer(&c, 1);
+  EXPECT_EQ(c, 'x');
+  s.WriteBuffer("Q", 1);
+  s.SetPosition(0);
+  char buf[3];
+  s.ReadBuffer(buf, 3);
+  EXPECT_EQ(std::string(buf, 3), "xQz");
+}
+
+TEST(FileStreamTest, MissingFileRaisesOpenErrorNamingFileAndReason) {
+  TempDir dir;
+  const String name = NameOf(dir.File("missing.bin"));
+  try {
+    TFileStream s(name, fmOpenRead);
+    FAIL() << "no EFOpenError";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot open file \"" + name + u"\". No such file or directory");
+  }
+}
+
+TEST(FileStreamTest, CreateInMissingFolderRaisesCreateError) {
+  TempDir dir;
+  const String name = NameOf(dir.File("no/such/dir/x.bin"));
+  try {
+    TFileStream s(name, fmCreate);
+    FAIL() << "no EFCreateError";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot create file \"" + name + u"\". No such file or directory");
+  }
+}
+
+TEST(FileStreamTest, DirectoryIsNotAFileStream) {
+  TempDir dir;
+  EXPECT_THROW(TFileStream(NameOf(dir.Path()), fmOpenRead), EFOpenError);
+}
+
+TEST(FileStreamTest, WriteOnReadOnlyStreamRaisesWriteError) {
+  TempDir dir;
+  WriteHostFile(dir.File("ro.bin"), "data");
+  TFileStream s(NameOf(dir.File("ro.bin")), fmOpenRead);
+  EXPECT_EQ(s.Write("x", 1), 0);
+  try {
+    s.WriteBuffer("x", 1);
+    FAIL() << "no EWriteError";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(e.Message(), u"Stream write error");
+  }
+  EXPECT_THROW(s.SetSize(1), EStreamError);
+  EXPECT_EQ(ReadHostFile(dir.File("ro.bin")), "data");
+}
+
+TEST(FileStreamTest, FullDeviceRaisesWriteError) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TFileStream s(u"/dev/full", fmOpenWrite);
+  EXPECT_THROW(s.WriteBuffer("abc", 3), EWriteError);
+}
+
+TEST(FileStreamTest, NonAsciiNamesReachTheHostAsUtf8) {
+  TempDir dir;
+  const String name = NameOf(dir.Path()) + u"/Gr\u00fc\u00dfe \u20ac.bin";
+  { TFileStream s(name, fmCreate); s.WriteBuffer("1", 1); }
+  EXPECT_EQ(ReadHostFile(dir.Path() / "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.bin"), "1");
+}
+
+// ---- Copying ---------------------------------------------------------------
+
+std::string PatternBytes(std::size_t n) {
+  std::string s(n, '\0');
+  std::uint32_t x = 12345;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+TEST(CopyFromTest, LargeCopyBetweenFileAndMemory) {
+  TempDir dir;
+  const std::string bytes = PatternBytes((3u << 20) + 12345);  // several blocks and a tail
+  WriteHostFile(dir.File("big.bin"), bytes);
+  TFileStream file(NameOf(dir.File("big.bin")), fmOpenRead);
+  file.SetPosition(777);  // count 0 copies from the start regardless
+  TMemoryStream mem;
+  EXPECT_EQ(mem.CopyFrom(file, 0), static_cast<std::int64_t>(bytes.size()));
+  ASSERT_EQ(mem.Size(), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(std::memcmp(mem.Memory(), bytes.data(), bytes.size()), 0);
+
+  TFileStream copy(NameOf(dir.File("copy.bin")), fmCreate);
+  mem.SetPosition(0);
+  EXPECT_EQ(copy.CopyFrom(mem, 0), static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(ReadHostFile(dir.File("copy.bin")), bytes);
+}
+
+TEST(CopyFromTest, PartialCopyFromThePosition) {
+  TStringStream src(std::string_view("0123456789"));
+  src.SetPosition(3);
+  TStringStream dst;
+  EXPECT_EQ(dst.CopyFrom(src, 4), 4);
+  EXPECT_EQ(dst.Bytes(), "3456");
+  EXPECT_EQ(src.Position(), 7);
+  EXPECT_EQ(dst.CopyFrom(src, -2), 0);
+  EXPECT_EQ(dst.Bytes(), "3456");
+}
+
+TEST(CopyFromTest, CopyingMoreThanTheSourceHoldsRaisesReadError) {
+  TStringStream src(std::string_view("abc"));
+  TMemoryStream dst;
+  EXPECT_THROW(dst.CopyFrom(src, 10), EReadError);
+}
+
+TEST(CopyFromTest, EmptySourceCopiesNothing) {
+  TMemoryStream src, dst;
+  EXPECT_EQ(dst.CopyFrom(src, 0), 0);
+  EXPECT_EQ(dst.Size(), 0);
+}
+
+// ---- Memory stream ---------------------------------------------------------
+
+TEST(MemoryStreamTest, ClearEmptiesAndRewinds) {
+  TMemoryStream m;
+  m.WriteBuffer("abc", 3);
+  m.Clear();
+  EXPECT_EQ(m.Size(), 0);
+  EXPECT_EQ(m.Position(), 0);
+}
+
+TEST(MemoryStreamTest, ManySmallWritesKeepOrder) {
+  TMemoryStream m;
+  for (int i = 0; i < 100000; ++i) {
+    const auto b = static_cast<std::uint8_t>(i);
+    m.WriteBuffer(&b, 1);
+  }
+  ASSERT_EQ(m.Size(), 100000);
+  for (int i = 0; i < 100000; i += 9973) EXPECT_EQ(m.Memory()[i], static_cast<std::uint8_t>(i));
+}
+
+TEST(MemoryStreamTest, SaveAndLoadThroughFilesAndStreams) {
+  TempDir dir;
+  const String name = NameOf(dir.File("mem.bin"));
+  TMemoryStream m;
+  m.WriteBuffer("payload", 7);
+  m.SetPosition(3);  // saving takes everything regardless of the position
+  m.SaveToFile(name);
+  EXPECT_EQ(ReadHostFile(dir.File("mem.bin")), "payload");
+
+  TMemoryStream back;
+  back.WriteBuffer("previous content, longer", 24);
+  back.LoadFromFile(name);
+  EXPECT_EQ(back.Size(), 7);
+  EXPECT_EQ(back.Position(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Memory()), 7), "payload");
+
+  TStringStream target(std::string_view(">>"));
+  target.Seek(0, soFromEnd);
+  m.SaveToStream(target);
+  EXPECT_EQ(target.Bytes(), ">>payload");
+
+  TMemoryStream fromStream;
+  target.SetPosition(5);
+  fromStream.LoadFromStream(target);  // whole stream, from its start
+  EXPECT_EQ(fromStream.Size(), 9);
+}
+
+TEST(MemoryStreamTest, LoadFromMissingFileRaisesAndKeepsContent) {
+  TempDir dir;
+  TMemoryStream m;
+  m.WriteBuffer("keep", 4);
+  EXPECT_THROW(m.LoadFromFile(NameOf(dir.File("nope"))), EFOpenError);
+  EXPECT_EQ(m.Size(), 4);
+}
+
+TEST(MemoryStreamTest, BaseStreamCannotBeResized) {
+  struct NullStream : TStream {
+    std::int64_t Read(void*, std::int64_t) override { return 0; }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return 0; }
+  } s;
+  EXPECT_THROW(s.SetSize(10), EStreamError);
+  EXPECT_THROW(s.WriteBuffer("a", 1), EWriteError);
+}
+
+// ---- String stream ---------------------------------------------------------
+
+TEST(StringStreamTest, TextIsOneWindows1252BytePerCharacter) {
+  TStringStream s(StringView(u"A\u00e9\u20ac\u4e00"));  // é, euro sign, a CJK character
+  EXPECT_EQ(s.Bytes(), std::string("A\xe9\x80?"));
+  EXPECT_EQ(s.DataString(), u"A\u00e9\u20ac?");
+  EXPECT_EQ(s.Position(), 0);
+}
+
+TEST(StringStreamTest, EveryByteSurvivesTheTextRoundTrip) {
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
+  TStringStream raw{std::string_view(all)};
+  const String text = raw.DataString();
+  ASSERT_EQ(text.size(), 256u);
+  TStringStream again{StringView(text)};
+  EXPECT_EQ(again.Bytes(), all);
+}
+
+TEST(StringStreamTest, WriteAndReadStrings) {
+  TStringStream s;
+  s.WriteString(u"line \u00c4");
+  s.WriteString(u"!");
+  EXPECT_EQ(s.DataString(), u"line \u00c4!");
+  s.SetPosition(5);
+  EXPECT_EQ(s.ReadString(10), u"\u00c4!");
+  EXPECT_EQ(s.ReadString(10), u"");
+  EXPECT_EQ(s.ReadString(-1), u"");
+}
+
+}  // namespace
+}  // namespace qmx
