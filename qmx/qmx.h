@@ -41,6 +41,8 @@
 #include "qmx/colors/color_tables.h"
 
 // Data structures
+#include "qmx/dstruct/ascii85.h"
 #include "qmx/dstruct/bit_field.h"
+#include "qmx/dstruct/checksums.h"
 #include "qmx/dstruct/combinatorics.h"
 #include "qmx/dstruct/fifo_rle.h"

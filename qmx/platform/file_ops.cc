@@ -1,5 +1,7 @@
 #include "qmx/platform/file_ops.h"
 
+#include "qmx/platform/internal/host_path.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +16,14 @@ namespace qmx {
 namespace {
 
 // The host path of a library file name; the same translation as TextFile's.
-std::string HostPath(StringView name) { return ToUtf8(name); }
+using detail::HostPathOf;
 
 }  // namespace
 
 bool RenameFileReplacing(StringView oldName, StringView newName) {
   if (oldName.empty() || newName.empty()) return false;
-  const std::string from = HostPath(oldName);
-  const std::string to = HostPath(newName);
+  const std::string from = HostPathOf(oldName);
+  const std::string to = HostPathOf(newName);
   struct stat st;
   // rename(2) would also move a folder; only files are renamed here.
   if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -30,14 +32,14 @@ bool RenameFileReplacing(StringView oldName, StringView newName) {
 
 bool DeleteFile(StringView fileName) {
   if (fileName.empty()) return false;
-  return ::unlink(HostPath(fileName).c_str()) == 0;
+  return ::unlink(HostPathOf(fileName).c_str()) == 0;
 }
 
 bool SyncFileToDisk(StringView fileName) {
   if (fileName.empty()) return false;
   int fd;
   do {
-    fd = ::open(HostPath(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(HostPathOf(fileName).c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   int rc;
@@ -55,7 +57,7 @@ String TemporaryFileNameBeside(StringView fileName) {
     String name(fileName);
     name += FromUtf8(".~" + pid + "-" + std::to_string(++counter) + ".tmp");
     struct stat st;
-    if (::lstat(HostPath(name).c_str(), &st) != 0) return name;
+    if (::lstat(HostPathOf(name).c_str(), &st) != 0) return name;
   }
 }
 

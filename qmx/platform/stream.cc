@@ -1,5 +1,7 @@
 #include "qmx/platform/stream.h"
 
+#include "qmx/platform/internal/host_path.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,10 +87,9 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 
 // ---- TFileStream -----------------------------------------------------------
 
-std::string TFileStream::HostPathOf(const String& name) { return ToUtf8(name); }
 
 TFileStream::TFileStream(const String& fileName, std::uint16_t mode) : fileName_(fileName) {
-  const std::string path = HostPathOf(fileName);
+  const std::string path = detail::HostPathOf(fileName);
   if ((mode & 0xFF00) == fmCreate) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {

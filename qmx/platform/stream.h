@@ -112,8 +112,6 @@ class TFileStream : public TStream {
   int Handle() const { return fd_; }
 
  private:
-  // The host path of a file name of the library.
-  static std::string HostPathOf(const String& name);
 
   String fileName_;
   int fd_ = -1;

@@ -1,5 +1,7 @@
 #include "qmx/platform/text_file.h"
 
+#include "qmx/platform/internal/host_path.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +48,6 @@ TextFile::TextFile(StringView fileName, TTextEncoding encoding) : encoding_(enco
 
 TextFile::~TextFile() { CloseQuietly(); }
 
-std::string TextFile::HostPathOf(StringView name) { return ToUtf8(name); }
 
 void TextFile::Assign(StringView fileName) {
   if (IsOpen()) Close();
@@ -68,7 +69,7 @@ void TextFile::FailErrno(int err, std::string_view what) const {
     case ENOENT: {
       // open(2) says ENOENT for a missing file and for a missing folder on
       // the way to it; tell the two apart as callers expect.
-      if (!IsDirectory(ParentOf(HostPathOf(name_)))) Fail(3, "Path not found: " + file);
+      if (!IsDirectory(ParentOf(detail::HostPathOf(name_)))) Fail(3, "Path not found: " + file);
       Fail(2, "File not found: " + file);
     }
     case ENOTDIR:
@@ -111,7 +112,7 @@ void TextFile::CheckOutput() {
 void TextFile::Open(int flags, Mode mode, const char* what) {
   if (!assigned_) Fail(102, "File not assigned");
   if (IsOpen()) Close();
-  const std::string path = HostPathOf(name_);
+  const std::string path = detail::HostPathOf(name_);
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

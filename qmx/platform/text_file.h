@@ -127,9 +127,6 @@ class TextFile {
  private:
   enum class Mode : std::uint8_t { kClosed, kInput, kOutput };
 
-  // The host path a library file name refers to. Every open goes through
-  // this one function, so a different name translation can replace it.
-  static std::string HostPathOf(StringView name);
 
   void Open(int flags, Mode mode, const char* what);
   void CloseQuietly() noexcept;

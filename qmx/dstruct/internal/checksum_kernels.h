@@ -1,0 +1,65 @@
+// The block kernels behind the checksum functions, and the choice between
+// them.
+//
+// Every checksum over more than a few bytes runs through one of two kernel
+// sets: a portable one (slicing-by-8 tables for the two CRCs, plain C++ for
+// the SHA-1 compression function) and an accelerated one for x86-64
+// processors that have carry-less multiplication (CRCs folded 512 bits at a
+// time) and the SHA extensions. The accelerated set is chosen at the first
+// use: its CRC kernels when the processor offers PCLMULQDQ, SSSE3 and
+// SSE4.1, its SHA-1 kernel when it offers SHA, SSSE3 and SSE4.1, and the
+// portable kernel in place of any whose instructions are missing. Each
+// kernel gives exactly the result of the byte-at-a-time definition.
+//
+// The CRC kernels work on the bare register: no start value is applied and
+// no final inversion is made; the caller does both.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace qmx::detail {
+
+// The CRC-16 table: polynomial 0x1021, most significant bit first, entry i
+// being the CRC of byte i placed in the high byte.
+extern const std::array<std::uint16_t, 256> kCrc16Table;
+// The CRC-32 table of the reflected polynomial 0xEDB88320.
+extern const std::array<std::uint32_t, 256> kCrc32Table;
+
+// Portable kernels.
+std::uint16_t Crc16UpdatePortable(std::uint16_t crc, const std::uint8_t* data, std::size_t count);
+std::uint32_t Crc32UpdatePortable(std::uint32_t crc, const std::uint8_t* data, std::size_t count);
+void Sha1BlocksPortable(std::uint32_t state[5], const std::uint8_t* data, std::size_t blocks);
+
+// Accelerated kernels: the CRCs only when ClmulAvailable(), SHA-1 only when
+// ShaNiAvailable().
+std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count);
+std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count);
+void Sha1BlocksShaNi(std::uint32_t state[5], const std::uint8_t* data, std::size_t blocks);
+
+bool ClmulAvailable();
+bool ShaNiAvailable();
+// True when at least one accelerated kernel can run here.
+bool AcceleratedChecksumsAvailable();
+
+enum class ChecksumPath : std::uint8_t { kPortable, kAccelerated };
+
+struct ChecksumKernels {
+  std::uint16_t (*crc16)(std::uint16_t, const std::uint8_t*, std::size_t);
+  std::uint32_t (*crc32)(std::uint32_t, const std::uint8_t*, std::size_t);
+  void (*sha1Blocks)(std::uint32_t*, const std::uint8_t*, std::size_t);
+};
+
+// The kernel set in use: the accelerated one when the processor has any of
+// its instructions, unless SetChecksumPath chose otherwise.
+const ChecksumKernels& ActiveChecksumKernels();
+
+// Makes every checksum function use `path` and returns the path used before.
+// Asking for the accelerated path on a processor without it keeps the
+// portable one (and still returns the previous path). Meant for tests and
+// benchmarks that compare the two; not synchronised with running checksums.
+ChecksumPath SetChecksumPath(ChecksumPath path);
+ChecksumPath CurrentChecksumPath();
+
+}  // namespace qmx::detail
