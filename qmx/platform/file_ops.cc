@@ -13,12 +13,7 @@
 
 namespace qmx {
 
-namespace {
-
-// The host path of a library file name; the same translation as TextFile's.
 using detail::HostPathOf;
-
-}  // namespace
 
 bool RenameFileReplacing(StringView oldName, StringView newName) {
   if (oldName.empty() || newName.empty()) return false;
