@@ -46,3 +46,4 @@
 #include "qmx/dstruct/checksums.h"
 #include "qmx/dstruct/combinatorics.h"
 #include "qmx/dstruct/fifo_rle.h"
+#include "qmx/dstruct/string_array.h"
