@@ -47,3 +47,8 @@
 #include "qmx/dstruct/combinatorics.h"
 #include "qmx/dstruct/fifo_rle.h"
 #include "qmx/dstruct/string_array.h"
+
+// Streams and tag parsing
+#include "qmx/streams/stream_io.h"
+#include "qmx/streams/stream_scan.h"
+#include "qmx/streams/tag_reader.h"

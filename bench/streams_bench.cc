@@ -1,0 +1,337 @@
+// The stream readers over whole data files, against their anchors.
+//
+//   ReadLnStream over a 64 MiB file of CR LF lines (mode 0: the CR LF goes),
+//     through a file stream and through a memory stream loaded from the
+//     file (the loading is timed too)
+//                          against std::getline on an std::ifstream of the
+//                          same file, dropping the CR as well
+//   ReadLnStream over the same bytes already in a memory stream
+//                          against std::getline on an std::istringstream
+//   ReadStreamUntil for a marker 100 bytes before the end of 64 MiB
+//                          against std::string_view::find over the same
+//                          bytes plus a copy of the text up to the marker
+//   ReadNextTagInStream over a 16 MiB generated document, element by element
+//                          against a plain splitter (find "<", ">" and the
+//                          closing tag in a string_view) over the same bytes
+//
+// Every pair is checked to agree (lines, bytes, positions, tags) before it
+// is timed. The files live in the temporary folder and are removed at exit.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "qmx/platform/stream.h"
+#include "qmx/platform/string.h"
+#include "qmx/streams/stream_io.h"
+#include "qmx/streams/tag_reader.h"
+
+namespace {
+
+constexpr std::size_t kLinesSize = 64u << 20;
+constexpr std::size_t kUntilSize = 64u << 20;
+constexpr std::size_t kDocSize = 16u << 20;
+
+void Require(bool ok, const char* what) {
+  if (!ok) {
+    std::cerr << "streams_bench: " << what << "\n";
+    std::abort();
+  }
+}
+
+class BenchFiles {
+ public:
+  BenchFiles() {
+    dir_ = std::filesystem::temp_directory_path() / ("qmx_streams_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  ~BenchFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::filesystem::path Path(const char* name) const { return dir_ / name; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+BenchFiles& Files() {
+  static BenchFiles files;
+  return files;
+}
+
+// Data-file lines of 20..120 characters: numbers, tabs and a label.
+struct LinesFile {
+  std::filesystem::path path;
+  std::size_t lines = 0;
+  std::size_t textBytes = 0;  // without line ends
+};
+
+const LinesFile& Lines() {
+  static const LinesFile file = [] {
+    LinesFile f;
+    f.path = Files().Path("lines.txt");
+    std::mt19937 rng(42);
+    std::string data;
+    data.reserve(kLinesSize + 256);
+    const char alphabet[] = "0123456789.-+eE\tabcdefghijklmnopqrstuvwxyz ";
+    while (data.size() < kLinesSize) {
+      const std::size_t n = 20 + rng() % 101;
+      for (std::size_t i = 0; i < n; ++i) data.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+      data += "\r\n";
+      ++f.lines;
+      f.textBytes += n;
+    }
+    std::ofstream(f.path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    return f;
+  }();
+  return file;
+}
+
+qmx::String PathText(const std::filesystem::path& p) { return qmx::FromUtf8(p.string()); }
+
+void CountLines(qmx::TStream& s, std::size_t& lines, std::size_t& chars) {
+  bool eos = false;
+  for (;;) {
+    const qmx::String line = qmx::ReadLnStream(s, eos, 0);
+    if (eos) {
+      // The last call meets the end; a cut-off last line would count too.
+      if (!line.empty()) {
+        ++lines;
+        chars += line.size();
+      }
+      return;
+    }
+    ++lines;
+    chars += line.size();
+  }
+}
+
+void BM_ReadLnStream_FileStream(benchmark::State& state) {
+  const LinesFile& f = Lines();
+  for (auto _ : state) {
+    qmx::TFileStream s(PathText(f.path), qmx::fmOpenRead);
+    std::size_t lines = 0, chars = 0;
+    CountLines(s, lines, chars);
+    Require(lines == f.lines && chars == f.textBytes, "ReadLnStream (file) disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+}
+
+void BM_ReadLnStream_MemoryStream(benchmark::State& state) {
+  const LinesFile& f = Lines();
+  for (auto _ : state) {
+    qmx::TMemoryStream s;
+    s.LoadFromFile(PathText(f.path));
+    std::size_t lines = 0, chars = 0;
+    CountLines(s, lines, chars);
+    Require(lines == f.lines && chars == f.textBytes, "ReadLnStream (memory) disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+}
+
+// The same lines from memory: the file already loaded into a memory stream,
+// against std::getline on an std::istringstream of the same bytes.
+void BM_ReadLnStream_Preloaded(benchmark::State& state) {
+  const LinesFile& f = Lines();
+  qmx::TMemoryStream s;
+  s.LoadFromFile(PathText(f.path));
+  for (auto _ : state) {
+    s.SetPosition(0);
+    std::size_t lines = 0, chars = 0;
+    CountLines(s, lines, chars);
+    Require(lines == f.lines && chars == f.textBytes, "ReadLnStream (preloaded) disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+}
+
+void BM_GetlineFromMemory_Anchor(benchmark::State& state) {
+  const LinesFile& f = Lines();
+  std::ifstream file(f.path, std::ios::binary);
+  std::istringstream in(std::string(std::istreambuf_iterator<char>(file), {}));
+  for (auto _ : state) {
+    in.clear();
+    in.seekg(0);
+    std::string line;
+    std::size_t lines = 0, chars = 0;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ++lines;
+      chars += line.size();
+    }
+    Require(lines == f.lines && chars == f.textBytes, "std::getline (memory) disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+}
+
+void BM_Getline_Anchor(benchmark::State& state) {
+  const LinesFile& f = Lines();
+  for (auto _ : state) {
+    std::ifstream in(f.path, std::ios::binary);
+    std::string line;
+    std::size_t lines = 0, chars = 0;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ++lines;
+      chars += line.size();
+    }
+    Require(lines == f.lines && chars == f.textBytes, "std::getline disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+}
+
+// 64 MiB of text with the marker 100 bytes before the end.
+const std::string& UntilData() {
+  static const std::string data = [] {
+    std::string d(kUntilSize, ' ');
+    std::mt19937 rng(7);
+    // Text with many near-misses: "</dat" and "</DATA " but no "</data>".
+    const char* words[] = {"alpha ", "</dat ", "</DATA ", "<data> ", "line\r\n", "42 "};
+    std::size_t at = 0;
+    while (at < kUntilSize) {
+      const char* w = words[rng() % 6];
+      for (const char* p = w; *p != 0 && at < kUntilSize; ++p) d[at++] = *p;
+    }
+    d.replace(kUntilSize - 100, 7, "</DaTa>");
+    return d;
+  }();
+  return data;
+}
+
+const std::filesystem::path& UntilFile() {
+  static const std::filesystem::path path = [] {
+    const auto p = Files().Path("until.txt");
+    const std::string& d = UntilData();
+    std::ofstream(p, std::ios::binary).write(d.data(), static_cast<std::streamsize>(d.size()));
+    return p;
+  }();
+  return path;
+}
+
+void BM_ReadStreamUntil_MemoryStream(benchmark::State& state) {
+  qmx::TStringStream s{std::string_view(UntilData())};
+  for (auto _ : state) {
+    s.SetPosition(0);
+    int status = -1;
+    const qmx::String text = qmx::ReadStreamUntil(s, u"</data>", status);
+    Require(status == 0 && text.size() == kUntilSize - 93 && s.Position() == static_cast<std::int64_t>(kUntilSize - 93),
+            "ReadStreamUntil (memory) disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kUntilSize));
+}
+
+void BM_ReadStreamUntil_FileStream(benchmark::State& state) {
+  const auto& path = UntilFile();
+  for (auto _ : state) {
+    qmx::TFileStream s(PathText(path), qmx::fmOpenRead);
+    int status = -1;
+    const qmx::String text = qmx::ReadStreamUntil(s, u"</data>", status);
+    Require(status == 0 && text.size() == kUntilSize - 93 && s.Position() == static_cast<std::int64_t>(kUntilSize - 93),
+            "ReadStreamUntil (file) disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kUntilSize));
+}
+
+void BM_StringFind_Anchor(benchmark::State& state) {
+  const std::string_view data(UntilData());
+  for (auto _ : state) {
+    const std::size_t at = data.find("</DaTa>");
+    std::string text(data.substr(0, at + 7));
+    Require(at + 7 == kUntilSize - 93, "find disagrees");
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kUntilSize));
+}
+
+// A 16 MiB document of small elements, comments and text between them.
+const std::string& Document() {
+  static const std::string doc = [] {
+    std::string d;
+    d.reserve(kDocSize + 256);
+    std::mt19937 rng(11);
+    int i = 0;
+    while (d.size() < kDocSize) {
+      switch (rng() % 4) {
+        case 0: d += "<pt x=\"" + std::to_string(rng() % 1000) + "\" y=\"" + std::to_string(rng() % 1000) + "\"/>\r\n"; break;
+        case 1: d += "<line color=\"red\">from <b>" + std::to_string(i) + "</b> to " + std::to_string(rng()) + "</line>\r\n"; break;
+        case 2: d += "<!-- element " + std::to_string(i) + " -->\r\n"; break;
+        case 3: d += "<Label font=\"Arial\" size=10>The quick brown fox jumps over the lazy dog</LABEL>\r\n"; break;
+      }
+      ++i;
+    }
+    return d;
+  }();
+  return doc;
+}
+
+// The anchor: the same elements split by plain searches, without the
+// reader's case folding, text conversion or stream positioning.
+std::size_t SplitDocument(std::string_view doc) {
+  std::size_t elements = 0, at = 0;
+  for (;;) {
+    const std::size_t open = doc.find('<', at);
+    if (open == std::string_view::npos) return elements;
+    const std::size_t close = doc.find('>', open);
+    if (close == std::string_view::npos) return elements;
+    at = close + 1;
+    if (doc[open + 1] == '!') continue;
+    ++elements;
+    if (doc[close - 1] == '/') continue;
+    std::string_view tag = doc.substr(open + 1, close - open - 1);
+    std::string name(tag.substr(0, tag.find(' ')));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The document spells its closing tags in lower case, except LABEL.
+    const std::size_t end = doc.find(name == "label" ? std::string("</LABEL>") : "</" + name + ">", at);
+    std::string content(doc.substr(at, end - at));
+    benchmark::DoNotOptimize(content.data());
+    at = end + name.size() + 3;
+  }
+}
+
+void BM_ReadNextTagInStream(benchmark::State& state) {
+  const std::string& doc = Document();
+  qmx::TStringStream s{std::string_view(doc)};
+  const qmx::TStrArray tags = {u"pt", u"line", u"label", u"other"};
+  const std::size_t expected = SplitDocument(doc);
+  for (auto _ : state) {
+    s.SetPosition(0);
+    std::size_t elements = 0;
+    qmx::String attributes, content;
+    while (s.Position() < s.Size()) {
+      if (qmx::ReadNextTagInStream(s, tags, attributes, content) != 3) ++elements;
+    }
+    Require(elements == expected, "ReadNextTagInStream disagrees with the splitter");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+
+void BM_SplitDocument_Anchor(benchmark::State& state) {
+  const std::string& doc = Document();
+  for (auto _ : state) benchmark::DoNotOptimize(SplitDocument(doc));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+
+BENCHMARK(BM_Getline_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLnStream_MemoryStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLnStream_FileStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetlineFromMemory_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLnStream_Preloaded)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringFind_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStreamUntil_MemoryStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStreamUntil_FileStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitDocument_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNextTagInStream)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
