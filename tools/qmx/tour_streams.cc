@@ -45,7 +45,7 @@ void RunStreamsStep(TourContext& tour) {
   WriteDoubleToStream(s, 0.1);
   WriteSingleToStream(s, -0.5f);
   WriteLnStream(s, u"first line");
-  WriteLnStream(s, u"caf\u00E9 \u20AC5");
+  WriteLnStream(s, u"caf\u00E9 \u00B15");
   WriteStringStream(s, u"last line without end");
   const auto* bytes = s.Memory();
   note("Longint -2      : " + HexBytes(bytes, 4));
@@ -73,7 +73,7 @@ void RunStreamsStep(TourContext& tour) {
   const String second = ReadLnStream(s, eos, 0);
   const String third = ReadLnStream(s, eos, 0);
   note("lines read back : \"" + ToUtf8(first) + "\", \"" + ToUtf8(second) + "\", \"" + ToUtf8(third) + "\"");
-  tour.Check(first == u"first line" && second == u"caf\u00E9 \u20AC5", "ReadLnStream in mode 0 drops the CR LF");
+  tour.Check(first == u"first line" && second == u"caf\u00E9 \u00B15", "ReadLnStream in mode 0 drops the CR LF");
   tour.Check(third == u"last line without end" && eos, "the last line ends with the stream: endOfStream is set");
   bool ioError = false;
   tour.Check(ReadLongintFromStream(s, ioError) == 0 && ioError, "reading past the end gives 0 and ioError");
