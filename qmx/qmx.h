@@ -42,10 +42,13 @@
 
 // Data structures
 #include "qmx/dstruct/ascii85.h"
+#include "qmx/dstruct/assoc_array.h"
 #include "qmx/dstruct/bit_field.h"
 #include "qmx/dstruct/checksums.h"
 #include "qmx/dstruct/combinatorics.h"
+#include "qmx/dstruct/feature_matrix.h"
 #include "qmx/dstruct/fifo_rle.h"
+#include "qmx/dstruct/numeric_text.h"
 #include "qmx/dstruct/string_array.h"
 
 // Streams and tag parsing

@@ -77,6 +77,17 @@ TEST_F(FloatConversionTest, GeneralFormat) {
       {-0.0, u"0"},
       {1.7e308, u"1.7E308"},
       {5e-324, u"4.94065645841247E-324"},
+      // Rounding to 15 digits decides the form: a value that rounds up to
+      // the next power of ten takes that power's form.
+      {999999999999999.9, u"1E15"},
+      {999999999999999.4, u"999999999999999"},
+      {0.000099999999999999999, u"0.0001"},
+      {9.99999999999999e-5, u"9.99999999999999E-5"},
+      {123456.7890123456789, u"123456.789012346"},
+      {0.1 + 0.2, u"0.3"},
+      {-1e-300, u"-1E-300"},
+      {1.5e300, u"1.5E300"},
+      {12345678901234567890.0, u"1.23456789012346E19"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

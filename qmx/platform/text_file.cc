@@ -247,8 +247,14 @@ Char TextFile::DecodeNext() {
 }
 
 String TextFile::ReadLn() {
-  CheckInput();
   String line;
+  ReadLn(line);
+  return line;
+}
+
+void TextFile::ReadLn(String& line) {
+  CheckInput();
+  line.clear();
   if (pendingLow_ != 0) {
     line.push_back(pendingLow_);
     pendingLow_ = 0;
@@ -263,8 +269,12 @@ String TextFile::ReadLn() {
     if (encoding_ == teCp1252) {
       const std::size_t old = line.size();
       line.resize(old + static_cast<std::size_t>(stop - begin));
-      for (std::size_t i = 0; begin + i != stop; ++i) {
-        line[old + i] = Cp1252ToChar(static_cast<std::uint8_t>(begin[i]));
+      // Only the bytes 80-9F stand for a character other than their own
+      // code; the rest are decoded in line.
+      Char* out = line.data() + old;
+      for (const char* p = begin; p != stop; ++p) {
+        const auto b = static_cast<std::uint8_t>(*p);
+        *out++ = (b & 0xE0) == 0x80 ? Cp1252ToChar(b) : static_cast<Char>(b);
       }
     } else {
       raw.append(begin, stop);
@@ -278,7 +288,6 @@ String TextFile::ReadLn() {
     }
   }
   if (!raw.empty()) line += FromUtf8(raw);
-  return line;
 }
 
 void TextFile::Read(Char& c) {

@@ -80,6 +80,9 @@ class TextFile {
   // the file returns an empty text (no error); test Eof to tell an empty
   // last line from the end. Raises 102, 103, or 104 when open for output.
   String ReadLn();
+  // As ReadLn, into `line` (its old contents are replaced), so that a loop
+  // over many lines reuses one buffer.
+  void ReadLn(String& line);
   // Reads one character (line-end characters are returned as they are).
   // Raises 100 at the end of the file, and 102, 103, 104 as ReadLn.
   void Read(Char& c);
