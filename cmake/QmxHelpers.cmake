@@ -11,6 +11,14 @@ if(QMX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QMX_BUILD_FUZZERS)
+  # Every object carries the fuzzer's coverage hooks and both sanitizers, so
+  # the fuzz targets see the library's branches and its memory errors.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-omit-frame-pointer -fno-sanitize-recover=all -gline-tables-only)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The sources of a subsystem folder: every .cc except the tests.
 function(qmx_subsystem_sources out dir)
   file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cc" "${dir}/internal/*.cc")

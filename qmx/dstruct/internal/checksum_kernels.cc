@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace qmx::detail {
 namespace {
 
@@ -187,7 +191,11 @@ bool ShaNiAvailable() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool available = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    // The SHA extensions are bit 29 of EBX in leaf 7 (asked directly: not
+    // every compiler knows the "sha" feature name).
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    const bool sha = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & (1u << 29)) != 0;
+    return sha && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
   }();
   return available;
 #else
