@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine and runs the whole test suite twice: a RelWithDebInfo
 # build, and a build with AddressSanitizer and UndefinedBehaviorSanitizer in
-# which any report fails the run. Warnings are errors in both. Exits non-zero
-# on any failure.
+# which any report fails the run. Warnings are errors in both. Then every
+# fuzz target runs 20 seconds on its corpus (clang, libFuzzer). Exits
+# non-zero on any failure.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -21,4 +22,7 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_stri
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQMX_SANITIZE=ON
 
-echo "=== all tests passed in both builds"
+echo "=== fuzz targets, 20 s each"
+"$here/scripts/fuzz.sh" -t 20
+
+echo "=== all tests passed in both builds, every fuzz target ran clean"
