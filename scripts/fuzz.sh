@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs them.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-n] [TARGET...]
 #
 # Every target (default: all of fuzz/*_fuzz.cc) runs SECONDS (default 20)
 # on its corpus, JOBS targets at a time (default: the number of cores).
@@ -10,16 +10,19 @@
 # of fuzz/corpus/<target> are read as well. A failing input is written to
 # $QMX_FUZZ_BUILD/findings/<target>/, the log to $QMX_FUZZ_BUILD/logs/.
 # The build folder is $QMX_FUZZ_BUILD (default build-fuzz). Exits non-zero
-# when any target finds a fault.
+# when any target finds a fault. -n skips set-up and build (the targets as
+# they were last built).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds=20
 jobs="$(nproc 2>/dev/null || echo 2)"
-while getopts "t:j:" opt; do
+build_first=1
+while getopts "t:j:n" opt; do
   case "$opt" in
     t) seconds="$OPTARG" ;;
     j) jobs="$OPTARG" ;;
-    *) echo "usage: $0 [-t SECONDS] [-j JOBS] [TARGET...]" >&2; exit 2 ;;
+    n) build_first=0 ;;
+    *) echo "usage: $0 [-t SECONDS] [-j JOBS] [-n] [TARGET...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -34,11 +37,13 @@ if ((${#targets[@]} == 0)); then
   done
 fi
 
-QMX_EXTRA_PACKAGES="clang libclang-rt-14-dev ${QMX_EXTRA_PACKAGES:-}" \
-  "$here/scripts/setup.sh" "$build" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF -DQMX_WERROR=ON \
-  -DQMX_BUILD_FUZZERS=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_TOOLS=OFF
+if ((build_first)); then
+  QMX_EXTRA_PACKAGES="clang libclang-rt-14-dev ${QMX_EXTRA_PACKAGES:-}" \
+    "$here/scripts/setup.sh" "$build" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_SHARED_LIBS=OFF -DQMX_WERROR=ON \
+    -DQMX_BUILD_FUZZERS=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_TOOLS=OFF
+fi
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
