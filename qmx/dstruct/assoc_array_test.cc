@@ -194,9 +194,7 @@ TEST(AssocArray, GrowsByGranularity) {
 // Only meaningful where a huge request fails at once (not under the address
 // sanitizer, which aborts, and not where the system grants any request).
 TEST(AssocArray, AGranularityThatCannotBeHadFallsBackToOneSlot) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer aborts on huge requests";
-#endif
+  QMX_SKIP_WHERE_HUGE_ALLOCATIONS_ABORT();
   std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
   int mode = 0;
   if (overcommit >> mode && mode == 1) GTEST_SKIP() << "the system grants every request";

@@ -505,9 +505,7 @@ TEST_F(ByteMatrixTest, AssignCopiesCellsAndHandlerWithoutNotifying) {
 }
 
 TEST_F(ByteMatrixTest, HugeResizeRaisesAndKeepsContents) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer aborts on impossible allocations";
-#endif
+  QMX_SKIP_WHERE_HUGE_ALLOCATIONS_ABORT();
   m.Resize(2, 2);
   m.SetByte(2, 2, 5);
   m.SetName(u"Mat");

@@ -173,9 +173,7 @@ TEST_F(FeatureMatrixTest, CountsKeepValuesAndIgnoreNegatives) {
 // (not under the address sanitizer, which aborts, and not where the system
 // promises any amount of memory).
 TEST_F(FeatureMatrixTest, StorageThatCannotBeHadChangesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer aborts on huge requests";
-#endif
+  QMX_SKIP_WHERE_HUGE_ALLOCATIONS_ABORT();
   std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
   int mode = 0;
   if (overcommit >> mode && mode == 1) GTEST_SKIP() << "the system grants every request";

@@ -149,8 +149,8 @@ String UnitOf(const TGrepToken& t) {
 class Searcher {
  public:
   Searcher(TRegExp& items, int count, const Char* text, std::int64_t length, std::vector<std::uint8_t>& memo,
-           std::vector<GrepFrame>& stack)
-      : items_(items), n_(count), t_(text), L_(length), memo_(memo), stack_(stack) {
+           std::vector<GrepFrame>& stack, std::uint64_t& steps)
+      : items_(items), n_(count), t_(text), L_(length), memo_(memo), stack_(stack), steps_(steps) {
     int width = 0;
     for (int k = 1; k <= n_; ++k) {
       const TGrepTokenAct a = Item(k).Action;
@@ -210,7 +210,10 @@ class Searcher {
       case taMult0:
       case taMult1: {
         std::int64_t q = t.Action == taMult0 ? p : p + len;
-        while (Occurs(t, q)) q += len;
+        while (Occurs(t, q)) {
+          ++steps_;
+          q += len;
+        }
         return q - 1;
       }
       case taOpti: return Occurs(t, p) ? p + len - 1 : p - 1;
@@ -246,6 +249,7 @@ class Searcher {
         return p;
     }
     for (std::int64_t i = p; i <= L_; ++i) {
+      ++steps_;
       const Char c = t_[i - 1];
       if (bySet ? InSet(t, c) : c == first) return i;
     }
@@ -284,6 +288,7 @@ class Searcher {
     const int col = colC_[f.item];
     int running = known;
     for (std::int64_t x = last; x >= f.start; x -= len) {
+      ++steps_;
       running = std::max(running, MemoGet(x, col) - 1);
       MemoSet(x, col, running + 1);
     }
@@ -310,11 +315,13 @@ class Searcher {
   std::size_t width_ = 0;
   std::int64_t base_ = 1;
   std::size_t maxRows_ = 0;
+  std::uint64_t& steps_;  // see TGrep::SearchSteps
 };
 
 bool Searcher::Expand(int& depth, std::int64_t& endPos) {
   int ret = 0;  // the depth reached by the call that just failed
   while (!stack_.empty()) {
+    ++steps_;
     GrepFrame& f = stack_.back();
     const int k = f.item;
     TGrepToken& t = Item(k);
@@ -404,6 +411,7 @@ void Searcher::RestoreValidFrom(int maxDepth, const std::int64_t* lastRoot) {
   for (int j = 2; j <= maxDepth; ++j) {
     std::int64_t p = lastRoot[j];
     for (int k = 1; k < j; ++k) {
+      ++steps_;
       const TGrepToken& t = Item(k);
       const std::int64_t len = UnitLength(t);
       switch (t.Action) {
@@ -418,7 +426,10 @@ void Searcher::RestoreValidFrom(int maxDepth, const std::int64_t* lastRoot) {
         case taMult0:
         case taMult1: {
           std::int64_t c = t.Action == taMult0 ? p : p + len;
-          while (Occurs(t, c) && MemoGet(c + len, colC_[k]) > j) c += len;
+          while (Occurs(t, c) && MemoGet(c + len, colC_[k]) > j) {
+            ++steps_;
+            c += len;
+          }
           p = c;
           break;
         }
@@ -439,6 +450,7 @@ bool Searcher::Run(std::int64_t start, std::int64_t& endPos) {
   int maxDepth = 0;
   const bool anchored = Item(1).Action == taBol;
   for (std::int64_t p = start; p <= limit; ++p) {
+    ++steps_;
     if (!anchored) {
       p = NextRoot(p, limit);
       if (p > limit) break;
@@ -750,6 +762,7 @@ Boolean TGrep::MatchString(StringView instring) {
 }
 
 Boolean TGrep::MatchString(StringView instring, Integer& matchPos) {
+  searchSteps_ = 0;
   // Positions must fit an Integer, including the one after the text.
   if (instring.size() > static_cast<std::size_t>(std::numeric_limits<Integer>::max()) - 1) return false;
   const std::int64_t L = static_cast<std::int64_t>(instring.size());
@@ -779,7 +792,7 @@ Boolean TGrep::MatchString(StringView instring, Integer& matchPos) {
     for (Char& c : lowered_) c = AsciiLower(c);
     text = lowered_.data();
   }
-  Searcher searcher(items_, count_, text, L, memo_, stack_);
+  Searcher searcher(items_, count_, text, L, memo_, stack_, searchSteps_);
   std::int64_t endPos = 0;
   const bool found = searcher.Run(start, endPos);
   matchPos = matchStartPos_ = items_[0].ValidFrom;

@@ -154,6 +154,30 @@ class TGrep : public TComponent {
   Boolean MatchString(StringView instring, Integer& matchPos);
   Boolean MatchString(StringView instring);
 
+  // Diagnostics: the elementary steps the last MatchString took (0 before
+  // the first search and for the patterns it answers without searching: no
+  // items, or a lone "x*"). One step is one turn of an inner loop of the
+  // search: a call frame taken from the explicit stack, a link of a
+  // repetition walked again to record its failure in the memo, a start
+  // position tried or skipped, a repetition unit counted at the end of the
+  // match, and in the pass that restores ValidFrom after a failed search
+  // one item or unit.
+  //
+  // With n items and a text of L characters, SearchSteps() never exceeds
+  // (n + 6)^2 * (L + 2). With P <= L + 1 positions to start items at: every
+  // item k has at most P call frames that get past the memo, because the
+  // frames of the item after a "?" and the links of a repetition are
+  // memoised per position, and the other items are reached only from a
+  // frame of item k - 1 that passed (or from a start position, for item 1).
+  // Frames pushed are at most twice those (a "?" pushes two successors),
+  // each is taken from the stack at most three times, and each new link of
+  // a repetition costs two turns plus one when its chain is closed: about
+  // 11 n P in all. Start positions tried and skipped, and the units of the
+  // last item, add at most 3 P; restoring ValidFrom walks at most n(n - 1)/2
+  // repetitions of at most P units each. n^2 P + 12 n P + 4 P fits the
+  // bound. So a search is linear in the text for a fixed pattern.
+  std::uint64_t SearchSteps() const { return searchSteps_; }
+
   // Writes the item table to the text file fileName (replaced if it
   // exists): one line per item, then the text of LastError. Raises
   // EInOutError when the file cannot be written.
@@ -171,6 +195,7 @@ class TGrep : public TComponent {
   Integer matchStartPos_ = 0;
   Integer matchEndPos_ = 0;
   TRegExp items_{};
+  std::uint64_t searchSteps_ = 0;
 
   // Scratch space of the search, kept between searches.
   String lowered_;

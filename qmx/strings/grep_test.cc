@@ -8,6 +8,7 @@
 
 #include "qmx/platform/exceptions.h"
 #include "qmx/strings/grep.h"
+#include "qmx/strings/internal/grep_reference.h"
 
 namespace qmx {
 namespace {
@@ -585,119 +586,8 @@ TEST(GrepMatch, SearchesWithTheItemsBuiltBeforeAnError) {
 }
 
 // ---- The search against a plain transcription of the algorithm -------------
-
-// The depth-first search exactly as the component's documentation tells it,
-// recursive and without memory of failures. Exponential, so only for short
-// texts.
-class ReferenceSearch {
- public:
-  ReferenceSearch(std::vector<TGrepToken> items, String text) : items_(std::move(items)), text_(std::move(text)) {}
-
-  bool Run(Integer searchStart, Integer& matchStart, Integer& matchEnd) {
-    const Integer L = static_cast<Integer>(text_.size());
-    const Integer n = static_cast<Integer>(items_.size());
-    if (n == 1 && items_[0].Action == taMult0) {
-      if (L < searchStart && L != 0) return false;
-      items_[0].ValidFrom = 1;
-      matchStart = 1;
-      matchEnd = L;
-      return true;
-    }
-    Integer p = std::max(searchStart, 1);
-    bool found = false;
-    for (;;) {
-      if (Match(p, 1)) {
-        found = true;
-        break;
-      }
-      if (items_[0].Action == taBol || p >= L + 1) break;
-      ++p;
-    }
-    matchStart = items_[0].ValidFrom;
-    if (found) matchEnd = end_;
-    return found;
-  }
-
-  const std::vector<TGrepToken>& Items() const { return items_; }
-
- private:
-  Integer L() const { return static_cast<Integer>(text_.size()); }
-  bool Member(const TGrepToken& t, Char c) const { return t.Params[c] == u'*'; }
-  Integer Len(const TGrepToken& t) const { return t.NumChars > 0 ? t.NumChars : 1; }
-  bool StringAt(const TGrepToken& t, Integer q) const {
-    if (q + t.NumChars - 1 > L()) return false;
-    for (Integer i = 0; i < t.NumChars; ++i) {
-      if (text_[static_cast<std::size_t>(q - 1 + i)] != t.Params[static_cast<std::size_t>(i + 1)]) return false;
-    }
-    return true;
-  }
-  bool Occurs(const TGrepToken& t, Integer q) const {
-    if (t.NumChars == 0) return q <= L();
-    if (t.NumChars < 0) return q <= L() && Member(t, text_[static_cast<std::size_t>(q - 1)]);
-    return StringAt(t, q);
-  }
-
-  bool Match(Integer p, Integer k) {
-    TGrepToken& t = items_[static_cast<std::size_t>(k - 1)];
-    const bool last = k == static_cast<Integer>(items_.size());
-    bool pass = false;
-    switch (t.Action) {
-      case taNormal: pass = t.NumChars == 0 || StringAt(t, p); break;
-      case taAnyByte: pass = p <= L(); break;
-      case taSet: pass = p <= L() && Member(t, text_[static_cast<std::size_t>(p - 1)]); break;
-      case taBol: pass = p == 1; break;
-      case taEol: pass = p == L() + 1 && last; break;
-      case taMult0:
-      case taOpti: pass = true; break;
-      case taMult1: pass = Occurs(t, p); break;
-    }
-    if (!pass) return false;
-    t.ValidFrom = p;
-    const Integer u = Len(t);
-    if (last) {
-      switch (t.Action) {
-        case taNormal: end_ = p + t.NumChars - 1; break;
-        case taAnyByte:
-        case taSet: end_ = p; break;
-        case taBol: end_ = 1; break;
-        case taEol: end_ = L(); break;
-        case taMult0:
-        case taMult1: {
-          Integer q = t.Action == taMult0 ? p : p + u;
-          while (Occurs(t, q)) q += u;
-          end_ = q - 1;
-          break;
-        }
-        case taOpti: end_ = Occurs(t, p) ? p + u - 1 : p - 1; break;
-      }
-      return true;
-    }
-    switch (t.Action) {
-      case taNormal: return Match(p + t.NumChars, k + 1);
-      case taAnyByte:
-      case taSet: return Match(p + 1, k + 1);
-      case taBol: return Match(1, k + 1);
-      case taEol: return false;
-      case taMult0:
-      case taMult1: {
-        Integer q = t.Action == taMult0 ? p : p + u;
-        for (;;) {
-          if (Match(q, k + 1)) return true;
-          if (!Occurs(t, q)) return false;
-          q += u;
-        }
-      }
-      case taOpti:
-        if (Match(p, k + 1)) return true;
-        return Occurs(t, p) && Match(p + u, k + 1);
-    }
-    return false;
-  }
-
-  std::vector<TGrepToken> items_;
-  String text_;
-  Integer end_ = 0;
-};
+// (qmx/strings/internal/grep_reference.h: recursive, without memory of
+// failures, so exponential and only for short texts.)
 
 String RandomPattern(std::mt19937& rng) {
   static const char16_t* const kPieces[] = {u"a", u"b", u"c", u"ab", u".", u"[ab]", u"[^a]", u"(ab)", u"(ba)", u"()", u"(abc)", u"(aab)", u"[b-c]"};
@@ -731,10 +621,9 @@ TEST(GrepMatch, AgreesWithThePlainDepthFirstSearchInEveryReportedValue) {
     for (int s = 0; s < 4; ++s) {
       const String text = RandomText(rng);
       const Integer start = static_cast<Integer>(rng() % (text.size() + 3));
-      std::vector<TGrepToken> items;
-      for (Integer k = 1; k <= g.NrOfRegExpTokens(); ++k) items.push_back(g.GetRegExpToken(k));
+      std::vector<TGrepToken> items = detail::GrepReferenceSearch::ItemsOf(g);
       if (items.empty()) continue;
-      ReferenceSearch ref(items, text);
+      detail::GrepReferenceSearch ref(std::move(items), text);
       Integer refStart = g.MatchStartPos();
       Integer refEnd = g.MatchEndPos();
       const bool refFound = ref.Run(start, refStart, refEnd);
@@ -793,6 +682,39 @@ TEST(GrepPerformance, OptionalRunsDoNotExplode) {
   ASSERT_EQ(g.NrOfRegExpTokens(), 31);
   EXPECT_EQ(Search(g, String(30, u'a')), (Outcome{true, 1, 30}));
   EXPECT_FALSE(Search(g, String(29, u'a') + u"b" + String(29, u'a')).found);
+}
+
+// The step counter the fuzz target checks: a search never takes more than
+// (items + 6)^2 * (length + 2) steps, however the pattern is built.
+TEST(GrepPerformance, SearchStepsStayWithinTheDocumentedBound) {
+  struct Case {
+    String pattern;
+    String text;
+  };
+  String optional;
+  for (int i = 0; i < 30; ++i) optional += u"a?";
+  const Case cases[] = {
+      {u"a*a*a*a*a*a*b", String(20000, u'a')},
+      {u"a*a*a*a*a*a*b", String(20000, u'a') + u"b"},
+      {optional + String(30, u'a'), String(29, u'a') + u"b" + String(29, u'a')},
+      {u"(ab)*(ab)*(ab)*c", String(5000, u'a') + String(3000, u'b')},
+      {u".*.*.*.*x", String(3000, u'y')},
+      {u"x.?.?.?.?.?.?Z", String(4000, u'x')},
+      {u"^[ab]+[ab]+[ab]+$", String(3000, u'a') + u"c"},
+  };
+  TGrep g;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.pattern));
+    ASSERT_EQ(Compile(g, c.pattern), 0);
+    g.MatchString(c.text);
+    const std::uint64_t n = static_cast<std::uint64_t>(g.NrOfRegExpTokens());
+    EXPECT_GT(g.SearchSteps(), 0u);
+    EXPECT_LE(g.SearchSteps(), (n + 6) * (n + 6) * (c.text.size() + 2));
+  }
+  // The patterns answered without a search take no steps.
+  Compile(g, u"q*");
+  g.MatchString(u"abc");
+  EXPECT_EQ(g.SearchSteps(), 0u);
 }
 
 TEST(GrepPerformance, TenMebibytesAsOneLine) {

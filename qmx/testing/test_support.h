@@ -13,6 +13,24 @@
 
 #include "qmx/platform/string.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define QMX_RUNNING_ON_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+#define QMX_RUNNING_ON_VALGRIND() false
+#endif
+
+// Skips a test that needs an impossible allocation to fail with
+// std::bad_alloc: the address sanitizer and valgrind abort the process on
+// such a request instead of failing it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QMX_SKIP_WHERE_HUGE_ALLOCATIONS_ABORT() \
+  GTEST_SKIP() << "the address sanitizer aborts on huge requests"
+#else
+#define QMX_SKIP_WHERE_HUGE_ALLOCATIONS_ABORT() \
+  if (QMX_RUNNING_ON_VALGRIND()) GTEST_SKIP() << "valgrind aborts on huge requests"
+#endif
+
 namespace qmx::testing {
 
 // Writes `text` as a quoted UTF-8 literal, escaping control characters,
