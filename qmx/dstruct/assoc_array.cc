@@ -145,7 +145,10 @@ void TAssocArray::EnsureRoomForOneMore() {
     try {
       for (const bool doubled : {true, false}) {
         try {
-          const std::size_t room = doubled ? std::max(n, 2 * FKeyArray.capacity()) : n;
+          // Doubling applies only when the storage itself is too small:
+          // slots within the reserved storage cost nothing more.
+          const std::size_t held = std::min(FKeyArray.capacity(), FDataArray.capacity());
+          const std::size_t room = doubled && n > held ? std::max(n, 2 * held) : n;
           if (room > FDataArray.capacity()) FDataArray.reserve(room);
           if (room > FKeyArray.capacity()) FKeyArray.reserve(room);
           break;

@@ -1,5 +1,8 @@
 #include "qmx/testing/test_support.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -189,6 +192,27 @@ TEST(AssocArray, GrowsByGranularity) {
   aa.Add(u"b", 2);
   EXPECT_EQ(aa.Capacity(), 2);
   EXPECT_EQ(aa.ResolveAsInt(u"b"), 2);
+}
+
+// Found by fuzzing: with no spare slots (Granularity 0 or below) every Add
+// doubled the storage underneath although the slots it held were enough, so
+// a few dozen entries asked for gigabytes (and the sanitizers aborted).
+TEST(AssocArray, StorageFollowsTheEntriesWhateverTheGranularity) {
+  for (const Integer granularity : {0, -3, 1}) {
+    SCOPED_TRACE(granularity);
+    TAssocArray aa;
+    aa.SetGranularity(granularity);
+    aa.Clear();
+    const struct mallinfo2 before = mallinfo2();
+    for (int i = 1; i <= 64; ++i) aa.Add(FromUtf8("k" + std::to_string(i)), i);
+    const struct mallinfo2 after = mallinfo2();
+    EXPECT_EQ(aa.NumEntries(), 64);
+    EXPECT_EQ(aa.Capacity(), 64 + std::max(granularity, 0));
+    for (int i = 1; i <= 64; ++i) ASSERT_EQ(aa.ResolveAsInt(FromUtf8("k" + std::to_string(i))), i);
+    // 64 entries need a few kilobytes; allow generously for the index.
+    const auto held = [](const struct mallinfo2& m) { return m.uordblks + m.hblkhd; };
+    EXPECT_LT(held(after), held(before) + (std::size_t{1} << 20));
+  }
 }
 
 // Only meaningful where a huge request fails at once (not under the address

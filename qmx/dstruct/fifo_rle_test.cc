@@ -204,9 +204,7 @@ TEST(FifoTest, OneSlotFifoHoldsNothing) {
 }
 
 TEST(FifoTest, SizeBeyondTheMemoryRaisesAndKeepsTheFifo) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#endif
+  QMX_SKIP_WHERE_HUGE_ALLOCATIONS_ABORT();
   EXPECT_EXIT(GrowFifoBeyondTheMemory(), ::testing::ExitedWithCode(0), "");
 }
 
