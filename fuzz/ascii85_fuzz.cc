@@ -25,39 +25,15 @@
 #include "fuzz/fuzz_support.h"
 #include "qmx/dstruct/ascii85.h"
 #include "qmx/platform/stream.h"
+#include "qmx/testing/byte_streams.h"
 
 namespace {
 
 using qmx::Integer;
 
-// A stream over bytes in memory that hands out at most `piece` bytes per
-// read, as a pipe would; it can seek, so the decoder can give back what it
-// read ahead.
-class PieceStream : public qmx::TStream {
- public:
-  PieceStream(std::string_view bytes, std::int64_t piece) : bytes_(bytes), piece_(piece) {}
-
-  std::int64_t Read(void* buffer, std::int64_t count) override {
-    const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
-    const std::int64_t n = std::max<std::int64_t>(0, std::min({count, piece_, size - position_}));
-    if (n > 0) std::copy_n(bytes_.data() + position_, n, static_cast<char*>(buffer));
-    position_ += n;
-    return n;
-  }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t offset, qmx::TSeekOrigin origin) override {
-    const std::int64_t base = origin == qmx::soFromBeginning ? 0
-                              : origin == qmx::soFromCurrent ? position_
-                                                             : static_cast<std::int64_t>(bytes_.size());
-    if (base + offset < 0) return -1;
-    return position_ = base + offset;
-  }
-
- private:
-  std::string bytes_;
-  std::int64_t position_ = 0;
-  std::int64_t piece_;
-};
+// A stream that hands out a few bytes per read, as a pipe would; it can
+// seek, so the decoder can give back what it read ahead.
+using PieceStream = qmx::testing::ChunkStream;
 
 struct Decoded {
   std::string bytes;
@@ -159,7 +135,7 @@ Decoded Decode(std::string_view text, std::uint8_t flags) {
     d.position = static_cast<std::size_t>(source.Position());
   } else {
     const std::int64_t pieces[] = {1, 2, 5};
-    PieceStream source(text, pieces[sourceKind - 1]);
+    PieceStream source(std::string(text), pieces[sourceKind - 1]);
     d.result = DecodeASCII85(source, destination);
     d.position = static_cast<std::size_t>(source.Position());
   }
@@ -197,7 +173,7 @@ void RoundTrip(std::string_view bytes, std::uint8_t flags) {
       QMX_FUZZ_CHECK(source.Position() == static_cast<std::int64_t>(bytes.size()));
     } else {
       const std::int64_t pieces[] = {1, 3, 5};
-      PieceStream source(bytes, pieces[sourceKind - 1]);
+      PieceStream source(std::string(bytes), pieces[sourceKind - 1]);
       EncodeASCII85(source, destination);
       QMX_FUZZ_CHECK(source.Position() == static_cast<std::int64_t>(bytes.size()));
     }

@@ -9,48 +9,12 @@
 #include "qmx/dstruct/ascii85.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/stream.h"
+#include "qmx/testing/byte_streams.h"
 
 namespace qmx {
 namespace {
 
-// A stream over bytes in memory that hands out at most `piece` bytes per
-// read, as a pipe may; writes are refused once `capacity` bytes are held.
-class PieceStream : public TStream {
- public:
-  explicit PieceStream(std::string bytes, std::int64_t piece = 1 << 30, std::int64_t capacity = 1LL << 40)
-      : bytes_(std::move(bytes)), piece_(piece), capacity_(capacity) {}
-
-  std::int64_t Read(void* buffer, std::int64_t count) override {
-    const std::int64_t size = static_cast<std::int64_t>(bytes_.size());
-    const std::int64_t n = std::max<std::int64_t>(0, std::min({count, piece_, size - position_}));
-    if (n > 0) std::copy_n(bytes_.data() + position_, n, static_cast<char*>(buffer));
-    position_ += n;
-    return n;
-  }
-  std::int64_t Write(const void* buffer, std::int64_t count) override {
-    const std::int64_t n = std::max<std::int64_t>(0, std::min(count, capacity_ - position_));
-    const std::int64_t end = std::max<std::int64_t>(position_ + n, static_cast<std::int64_t>(bytes_.size()));
-    bytes_.resize(static_cast<std::size_t>(end));
-    std::copy_n(static_cast<const char*>(buffer), n, bytes_.data() + position_);
-    position_ += n;
-    return n;
-  }
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-    const std::int64_t base = origin == soFromBeginning ? 0
-                              : origin == soFromCurrent ? position_
-                                                        : static_cast<std::int64_t>(bytes_.size());
-    if (base + offset < 0) return -1;
-    return position_ = base + offset;
-  }
-
-  const std::string& Bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-  std::int64_t position_ = 0;
-  std::int64_t piece_;
-  std::int64_t capacity_;
-};
+using testing::ChunkStream;
 
 std::string Encode(const std::string& bytes) {
   TStringStream source{std::string_view(bytes)};
@@ -127,7 +91,7 @@ TEST(EncodeASCII85Test, ASourceThatDeliversShortPiecesIsEncodedWhole) {
   const std::string bytes = RandomBytes(rng, 1000);
   for (std::int64_t piece : {1, 3, 5, 4096}) {
     SCOPED_TRACE("pieces of " + std::to_string(piece));
-    PieceStream source(bytes, piece);
+    ChunkStream source(bytes, piece);
     TStringStream destination;
     EncodeASCII85(source, destination);
     EXPECT_EQ(destination.Bytes(), Encode(bytes));
@@ -136,7 +100,7 @@ TEST(EncodeASCII85Test, ASourceThatDeliversShortPiecesIsEncodedWhole) {
 
 TEST(EncodeASCII85Test, ADestinationThatRefusesBytesRaises) {
   TStringStream source{std::string_view("some bytes to encode")};
-  PieceStream destination("", 1 << 30, 10);
+  ChunkStream destination("", 1 << 30, 10);
   EXPECT_THROW(EncodeASCII85(source, destination), EWriteError);
 }
 
@@ -245,7 +209,7 @@ TEST(DecodeASCII85Test, LeavesTheSourceJustAfterTheLastCharacterTaken) {
     DecodeASCII85(source, destination);
     EXPECT_EQ(source.Position(), c.position);
     // The same through a source read in short pieces.
-    PieceStream pieces(c.text, 2);
+    ChunkStream pieces(c.text, 2);
     TStringStream destination2;
     DecodeASCII85(pieces, destination2);
     EXPECT_EQ(pieces.Position(), c.position);
@@ -255,7 +219,7 @@ TEST(DecodeASCII85Test, LeavesTheSourceJustAfterTheLastCharacterTaken) {
 
 TEST(DecodeASCII85Test, ADestinationThatRefusesBytesRaises) {
   TStringStream source{std::string_view("9jqo^BlbD-BleB1DJ+*+F(f,q~>")};
-  PieceStream destination("", 1 << 30, 5);
+  ChunkStream destination("", 1 << 30, 5);
   EXPECT_THROW(DecodeASCII85(source, destination), EWriteError);
 }
 
