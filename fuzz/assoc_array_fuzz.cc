@@ -39,15 +39,8 @@ using qmx::Char;
 using qmx::Integer;
 using qmx::String;
 using qmx::StringView;
+using qmx::fuzz::AsciiFold;
 using qmx::Variant;
-
-String Fold(StringView s) {
-  String out(s);
-  for (Char& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
-  }
-  return out;
-}
 
 struct Model {
   std::vector<std::pair<String, Variant>> entries;
@@ -56,9 +49,9 @@ struct Model {
   std::int64_t capacity = 1024;
 
   std::optional<std::size_t> Find(StringView key) const {
-    const String folded = Fold(key);
+    const String folded = AsciiFold(key);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (ignoreCase ? Fold(entries[i].first) == folded : entries[i].first == key) return i;
+      if (ignoreCase ? AsciiFold(entries[i].first) == folded : entries[i].first == key) return i;
     }
     return std::nullopt;
   }
@@ -212,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto found = m.Find(key)) {
           m.entries[*found].second = value;
         } else {
-          m.entries.emplace_back(m.ignoreCase ? Fold(key) : key, value);
+          m.entries.emplace_back(m.ignoreCase ? AsciiFold(key) : key, value);
           const auto n = static_cast<std::int64_t>(m.entries.size());
           if (m.capacity < n) m.capacity = n + std::max<Integer>(m.granularity, 0);
         }

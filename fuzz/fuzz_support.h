@@ -62,6 +62,17 @@ inline String ConsumeText(FuzzedDataProvider& fdp, std::size_t maxLength) {
   return BytesAsChars(fdp.ConsumeRandomLengthString(maxLength));
 }
 
+// A-Z lowered, nothing else: the letter case the library's case-blind
+// comparisons ignore, written out here so that models do not lean on the
+// library's own folding.
+inline String AsciiFold(StringView s) {
+  String out(s);
+  for (Char& c : out) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
+  }
+  return out;
+}
+
 // The rest of the input as one-byte characters.
 inline String RemainingAsChars(FuzzedDataProvider& fdp) {
   return BytesAsChars(fdp.ConsumeRemainingBytesAsString());

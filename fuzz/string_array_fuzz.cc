@@ -60,6 +60,7 @@ using qmx::Char;
 using qmx::Integer;
 using qmx::String;
 using qmx::StringView;
+using qmx::fuzz::AsciiFold;
 
 constexpr Integer kMaxCols = 64;
 constexpr Integer kMaxRows = 256;
@@ -69,14 +70,6 @@ class LimitedArray : public qmx::TStringArray {
  public:
   using TStringArray::SetPoolLimit;
 };
-
-String Fold(StringView s) {
-  String out(s);
-  for (Char& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
-  }
-  return out;
-}
 
 // The Windows-1252 byte of each character, from the platform's byte-to-
 // character table; -1 for characters the code page lacks.
@@ -232,7 +225,7 @@ int ModelSort(Model& m, Integer col, Integer colSec, bool ascending, int hook) {
   auto key = [&](Integer c, Integer position) {
     String text = c >= 0 && c <= m.nc ? AsText(m.Cell(c, position + 1)) : String();
     if (hook != 0) text = Hook(hook, text);
-    return Fold(text);
+    return AsciiFold(text);
   };
   int passes = 0;
   if (n <= 1) return 0;
@@ -270,7 +263,7 @@ int ModelSort(Model& m, Integer col, Integer colSec, bool ascending, int hook) {
 // The documented rectangle search.
 bool ModelFindCell(const Model& m, StringView findStr, bool matchCase, Integer colLow, Integer colHigh,
                    Integer rowLow, Integer rowHigh, bool wholeCell, Integer& col, Integer& row) {
-  const String find = matchCase ? String(findStr) : Fold(findStr);
+  const String find = matchCase ? String(findStr) : AsciiFold(findStr);
   if (colLow == -1 || colHigh == -1) {
     colLow = 0;
     colHigh = m.nc;
@@ -287,7 +280,7 @@ bool ModelFindCell(const Model& m, StringView findStr, bool matchCase, Integer c
   if (rowLow > rowHigh) std::swap(rowLow, rowHigh);
   for (Integer r = rowLow; r <= rowHigh; ++r) {
     for (Integer c = colLow; c <= colHigh; ++c) {
-      const String text = matchCase ? AsText(m.Cell(c, r)) : Fold(AsText(m.Cell(c, r)));
+      const String text = matchCase ? AsText(m.Cell(c, r)) : AsciiFold(AsText(m.Cell(c, r)));
       const bool hit = wholeCell ? text == find : (!find.empty() && text.find(find) != String::npos);
       if (hit) {
         col = c;
@@ -302,7 +295,7 @@ bool ModelFindCell(const Model& m, StringView findStr, bool matchCase, Integer c
 // The documented binary search.
 bool ModelFindSorted(const Model& m, StringView findStr, bool matchCase, Integer colIx, Integer rowLow,
                      Integer rowHigh, bool ascending, Integer& row) {
-  const String find = matchCase ? String(findStr) : Fold(findStr);
+  const String find = matchCase ? String(findStr) : AsciiFold(findStr);
   if (rowLow == -1 && rowHigh == -1) {
     rowLow = 1;
     rowHigh = m.nr;
@@ -311,7 +304,7 @@ bool ModelFindSorted(const Model& m, StringView findStr, bool matchCase, Integer
   rowLow = std::clamp(rowLow, 1, m.nr);
   rowHigh = std::clamp(rowHigh, 1, m.nr);
   if (rowLow > rowHigh) std::swap(rowLow, rowHigh);
-  auto text = [&](Integer r) { return matchCase ? AsText(m.Cell(colIx, r)) : Fold(AsText(m.Cell(colIx, r))); };
+  auto text = [&](Integer r) { return matchCase ? AsText(m.Cell(colIx, r)) : AsciiFold(AsText(m.Cell(colIx, r))); };
   Integer lo = rowLow;
   Integer hi = rowHigh;
   row = (lo + hi) / 2;
