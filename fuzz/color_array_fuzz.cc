@@ -27,21 +27,18 @@
 // entry numbers (up to the library's limit of 2^24) are skipped: reading them is
 // legitimately proportional to the numbers, and the refusal of larger ones
 // is still checked.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/temp_file.h"
 #include "qmx/colors/color_array.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/text_file.h"
@@ -55,36 +52,9 @@ using qmx::TColorArray;
 constexpr Integer kSizes[8] = {1, 2, 3, 4, 5, 8, 16, 1000};
 constexpr std::int64_t kMaxModelled = 4096;
 
-// Two temporary files per process (the input, and the stored copy),
-// removed at exit. Plain arrays, so that they outlive the exit handler.
-char gInputFile[80];
-char gStoredFile[80];
-
-void RemoveTempFiles() {
-  std::remove(gInputFile);
-  std::remove(gStoredFile);
-}
-
-void MakeTempNames() {
-  if (gInputFile[0] != '\0') return;
-  const int pid = static_cast<int>(::getpid());
-  // Memory-backed when there is such a folder: on a disk file system,
-  // emptying and rewriting a file forces it out to disk on every run.
-  const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::snprintf(gInputFile, sizeof gInputFile, "%s/qmx_color_array_fuzz_%d.txt", folder, pid);
-  std::snprintf(gStoredFile, sizeof gStoredFile, "%s/qmx_color_array_fuzz_%d_stored.txt", folder, pid);
-  std::atexit(RemoveTempFiles);
-}
-
-void WriteFile(const char* name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The input file and the stored copy.
+const qmx::fuzz::TempFile gInputFile("color-array.txt");
+const qmx::fuzz::TempFile gStoredFile("color-array-stored.txt");
 
 // The lines of a text file: each ends at CR LF, a lone LF or a lone CR.
 std::vector<std::string> LinesOf(const std::string& bytes) {
@@ -154,7 +124,6 @@ std::string Hex8(TColor c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  MakeTempNames();
   const bool adjustSize = (data[0] & 1) != 0;
   const Integer initialSize = kSizes[(data[0] >> 1) & 7];
   const bool storeByName = (data[0] & 0x10) != 0;
@@ -194,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  WriteFile(gInputFile, file);
+  gInputFile.Write(file);
   TColorArray array;
   array.Resize(initialSize);
   for (Integer ix = 1; ix <= initialSize; ++ix) array.SetColorElem(ix, Marker(ix));
@@ -203,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QMX_FUZZ_CHECK(sender == &array);
     ++events;
   };
-  const bool result = array.LoadFromFile(qmx::FromUtf8(gInputFile), adjustSize);
+  const bool result = array.LoadFromFile(gInputFile.Name(), adjustSize);
   QMX_FUZZ_CHECK(result == expectedResult);
   QMX_FUZZ_CHECK(events == expectedEvents);
   QMX_FUZZ_CHECK(array.Size() == static_cast<Integer>(entries.size()));
@@ -215,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Round trip: the whole array stored in the format and loaded back.
   // StoreOnFile makes its file durable (a sync to disk), which costs
   // milliseconds: most runs write through an open text file instead.
-  const qmx::String storedName = qmx::FromUtf8(gStoredFile);
+  const qmx::String storedName = gStoredFile.Name();
   if (storeByName) {
     QMX_FUZZ_CHECK(array.StoreOnFile(1, array.Size(), storedName));
   } else {
@@ -226,9 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string expectedFile = "1 " + std::to_string(array.Size()) + "\r\n";
   for (TColor c : entries) expectedFile += Hex8(c) + "\r\n";
-  QMX_FUZZ_CHECK(ReadFile(gStoredFile) == expectedFile);
+  QMX_FUZZ_CHECK(gStoredFile.Read() == expectedFile);
   TColorArray back;
-  QMX_FUZZ_CHECK(back.LoadFromFile(qmx::FromUtf8(gStoredFile), true));
+  QMX_FUZZ_CHECK(back.LoadFromFile(gStoredFile.Name(), true));
   QMX_FUZZ_CHECK(back.IsEqual(array));
   return 0;
 }

@@ -21,18 +21,15 @@
 // Matrices of more than 2^20 cells (the reader allows 2^24) are checked for
 // their counts only, so that the fuzzer does not spend its time copying
 // half a gigabyte of empty values.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/temp_file.h"
 #include "qmx/dstruct/feature_matrix.h"
 #include "qmx/platform/text_file.h"
 #include "qmx/strings/string_utils.h"
@@ -46,25 +43,8 @@ using qmx::TFeatureMatrix;
 
 constexpr std::int64_t kCheckedCells = std::int64_t{1} << 20;
 
-std::string g_inPath;
-std::string g_outPath;
-
-void RemoveTempFiles() {
-  std::remove(g_inPath.c_str());
-  std::remove(g_outPath.c_str());
-}
-
-void WriteFileBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  QMX_FUZZ_CHECK(f != nullptr);
-  if (size != 0) QMX_FUZZ_CHECK(std::fwrite(data, 1, size, f) == size);
-  QMX_FUZZ_CHECK(std::fclose(f) == 0);
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+const qmx::fuzz::TempFile gInputFile("featmat.in");
+const qmx::fuzz::TempFile gOutputFile("featmat.out");
 
 bool HasLineBreak(qmx::StringView s) { return s.find_first_of(u"\r\n") != qmx::StringView::npos; }
 bool HasOuterBlank(qmx::StringView s) { return !s.empty() && (s.front() == u' ' || s.back() == u' '); }
@@ -138,11 +118,11 @@ void CheckSame(const Snapshot& a, const Snapshot& b, bool throughFile) {
 
 // Saves `fm` to the output file and returns the bytes written.
 std::string SaveToBytes(const TFeatureMatrix& fm) {
-  qmx::TextFile f(qmx::FromUtf8(g_outPath));
+  qmx::TextFile f(gOutputFile.Name());
   f.Rewrite();
   fm.SaveToOpenFile(f);
   f.Close();
-  return ReadFileBytes(g_outPath);
+  return gOutputFile.Read();
 }
 
 // Loads the file at `path` with LoadFromOpenFile, counting notifications.
@@ -160,21 +140,12 @@ Integer LoadFrom(const std::string& path, TFeatureMatrix& fm, int& changes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_inPath.empty()) {
-    // A memory file system when there is one: on a disk file system every
-    // rewrite of a file flushes it, which slows each run tenfold.
-    const bool shm = ::access("/dev/shm", W_OK) == 0;
-    const std::string stem = std::string(shm ? "/dev/shm" : "/tmp") + "/qmx-featmat-fuzz-" + std::to_string(::getpid());
-    g_inPath = stem + ".in";
-    g_outPath = stem + ".out";
-    std::atexit(RemoveTempFiles);
-  }
-  WriteFileBytes(g_inPath, data, size);
+  gInputFile.Write(std::string(reinterpret_cast<const char*>(data), size));
 
   TFeatureMatrix fm;
   fm.SetName(u"FM");
   int changes = 0;
-  const Integer r = LoadFrom(g_inPath, fm, changes);
+  const Integer r = LoadFrom(gInputFile.Path(), fm, changes);
   QMX_FUZZ_CHECK(r == 0 || r == -1 || r == -2);
   QMX_FUZZ_CHECK(changes == 2);
   CheckConsistent(fm);
@@ -189,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file-name form reads the same file the same way.
   {
     TFeatureMatrix byName;
-    const Integer named = byName.Load(qmx::FromUtf8(g_inPath));
+    const Integer named = byName.Load(gInputFile.Name());
     QMX_FUZZ_CHECK(named == (r == 0 ? 0 : r == -1 ? -2 : -3));
     CheckSame(loaded, Take(byName), false);
   }
@@ -197,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Save, load again: the same matrix.
   const std::string saved = SaveToBytes(fm);
   TFeatureMatrix again;
-  const Integer r2 = LoadFrom(g_outPath, again, changes);
+  const Integer r2 = LoadFrom(gOutputFile.Path(), again, changes);
   QMX_FUZZ_CHECK(r2 == 0);
   const Snapshot reloaded = Take(again);
   CheckSame(loaded, reloaded, true);
@@ -206,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // save is a fixed point.
   const std::string savedAgain = SaveToBytes(again);
   TFeatureMatrix third;
-  QMX_FUZZ_CHECK(LoadFrom(g_outPath, third, changes) == 0);
+  QMX_FUZZ_CHECK(LoadFrom(gOutputFile.Path(), third, changes) == 0);
   QMX_FUZZ_CHECK(SaveToBytes(third) == savedAgain);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +36,10 @@ inline String BytesAsChars(const std::uint8_t* data, std::size_t size) {
   return s;
 }
 
-inline String BytesAsChars(const std::string& bytes) {
-  return BytesAsChars(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+// `count` bytes of `bytes` from `from` on (all of them by default).
+inline String BytesAsChars(const std::string& bytes, std::size_t from = 0, std::size_t count = std::string::npos) {
+  const std::size_t n = std::min(count, bytes.size() - std::min(from, bytes.size()));
+  return BytesAsChars(reinterpret_cast<const std::uint8_t*>(bytes.data()) + std::min(from, bytes.size()), n);
 }
 
 // Pairs of bytes become UTF-16 units, low byte first: any unit at all,
@@ -72,6 +75,9 @@ inline String AsciiFold(StringView s) {
   }
   return out;
 }
+
+// The byte with A-Z lowered.
+inline char AsciiFold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // The rest of the input as one-byte characters.
 inline String RemainingAsChars(FuzzedDataProvider& fdp) {

@@ -6,7 +6,6 @@
 // the bytes should give tests the block handling as well as the parsing.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,16 +31,6 @@ inline std::unique_ptr<TStream> OtherStreamOf(const std::string& bytes, std::uin
   const std::size_t pick = selector % 7u;
   if (pick == 6) return std::make_unique<testing::ForwardStream>(bytes, /*tellsSize=*/true);
   return std::make_unique<testing::ChunkStream>(bytes, kPieces[pick]);
-}
-
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// Bytes as the one-byte-per-character text of the stream readers.
-inline String TextOfBytes(const std::string& bytes, std::size_t from, std::size_t count) {
-  String s;
-  s.reserve(count);
-  for (std::size_t i = from; i < from + count; ++i) s.push_back(static_cast<Char>(static_cast<unsigned char>(bytes[i])));
-  return s;
 }
 
 }  // namespace qmx::fuzz

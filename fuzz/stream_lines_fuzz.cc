@@ -34,8 +34,8 @@ namespace {
 using qmx::Char;
 using qmx::String;
 using qmx::TStream;
-using qmx::fuzz::LowerAscii;
-using qmx::fuzz::TextOfBytes;
+using qmx::fuzz::AsciiFold;
+using qmx::fuzz::BytesAsChars;
 
 // Modes 0..4 and three that never end a line.
 constexpr int kModes[8] = {0, 1, 2, 3, 4, 5, -1, 1000};
@@ -81,7 +81,7 @@ void CheckLines(TStream& stream, const std::string& bytes, int mode) {
     }
     QMX_FUZZ_CHECK(endOfStream == ranOut);
     QMX_FUZZ_CHECK(static_cast<std::size_t>(end) == stop);
-    const String consumed = TextOfBytes(bytes, from, stop - from);
+    const String consumed = BytesAsChars(bytes, from, stop - from);
     String expected = consumed;
     if (!ranOut) {
       for (int k = 0; k < 2 && !expected.empty() && IsLineEnd(expected.back()); ++k) expected.pop_back();
@@ -91,7 +91,7 @@ void CheckLines(TStream& stream, const std::string& bytes, int mode) {
     QMX_FUZZ_CHECK(consumed.compare(0, line.size(), line) == 0);
     whole += consumed;
   }
-  QMX_FUZZ_CHECK(whole == TextOfBytes(bytes, 0, size));
+  QMX_FUZZ_CHECK(whole == BytesAsChars(bytes, 0, size));
   QMX_FUZZ_CHECK(stream.Position() == static_cast<std::int64_t>(size));
 }
 
@@ -101,7 +101,7 @@ void CheckUntil(TStream& stream, const std::string& bytes, const String& tag) {
   std::string lowered;
   for (Char c : tag) {
     findable = findable && c <= 0xFF;
-    lowered.push_back(LowerAscii(static_cast<char>(c & 0xFF)));
+    lowered.push_back(AsciiFold(static_cast<char>(c & 0xFF)));
   }
   for (std::size_t calls = 0;; ++calls) {
     QMX_FUZZ_CHECK(calls <= size + 1);
@@ -121,14 +121,14 @@ void CheckUntil(TStream& stream, const std::string& bytes, const String& tag) {
     if (findable) {
       for (std::size_t j = from; j + lowered.size() <= size && hit == std::string::npos; ++j) {
         bool same = true;
-        for (std::size_t k = 0; k < lowered.size() && same; ++k) same = LowerAscii(bytes[j + k]) == lowered[k];
+        for (std::size_t k = 0; k < lowered.size() && same; ++k) same = AsciiFold(bytes[j + k]) == lowered[k];
         if (same) hit = j;
       }
     }
     const std::size_t stop = hit == std::string::npos ? size : hit + lowered.size();
     QMX_FUZZ_CHECK(status == (hit == std::string::npos ? -1 : 0));
     QMX_FUZZ_CHECK(static_cast<std::size_t>(end) == stop);
-    QMX_FUZZ_CHECK(text == TextOfBytes(bytes, from, stop - from));
+    QMX_FUZZ_CHECK(text == BytesAsChars(bytes, from, stop - from));
     if (status == -1) return;
   }
 }

@@ -45,7 +45,7 @@ using qmx::Char;
 using qmx::String;
 using qmx::TStrArray;
 using qmx::TStream;
-using qmx::fuzz::LowerAscii;
+using qmx::fuzz::AsciiFold;
 
 // No more list entries than this are taken from the input.
 constexpr std::size_t kMaxEntries = 16;
@@ -84,7 +84,7 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = LowerAscii(c);
+  for (char& c : s) c = AsciiFold(c);
   return s;
 }
 
@@ -147,7 +147,7 @@ Element ExpectedElement(const std::string& bytes, std::size_t from, const TStrAr
       bool closed = false;
       while (j < size && !closed) {
         const char c = bytes[j++];
-        lowered.push_back(LowerAscii(c));
+        lowered.push_back(AsciiFold(c));
         if (c != '>') continue;
         const std::size_t searchFrom = checked + 1 > closing.size() ? checked + 1 - closing.size() : 0;
         const std::size_t at = lowered.find(closing, searchFrom);
