@@ -17,8 +17,14 @@ case "$build_dir" in /*) ;; *) build_dir="$here/$build_dir" ;; esac
 packages=(
   g++ cmake ninja-build pkg-config locales
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+  libgtk-3-dev xvfb xauth shared-mime-info
 )
 # locales gives the comma-separator locale the formatting tests switch to.
+# FreeType, fontconfig and the DejaVu fonts draw text on the canvas; libpng
+# writes its pictures. GTK 3 backs the save dialog (an optional part of the
+# library); xvfb and xauth let its test open the real dialog without a
+# display. shared-mime-info gives the file-type associations their data.
 # Extra packages for optional parts, asked for through the environment.
 if [[ -n "${QMX_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$QMX_EXTRA_PACKAGES"
