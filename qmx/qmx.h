@@ -10,6 +10,7 @@
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/file_ops.h"
+#include "qmx/platform/font.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
 #include "qmx/platform/random.h"
