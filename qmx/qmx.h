@@ -56,3 +56,8 @@
 #include "qmx/streams/stream_io.h"
 #include "qmx/streams/stream_scan.h"
 #include "qmx/streams/tag_reader.h"
+
+// Decorations
+#include "qmx/decorations/crosshair.h"
+#include "qmx/decorations/dt_label.h"
+#include "qmx/decorations/text_label.h"
