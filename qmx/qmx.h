@@ -55,3 +55,6 @@
 #include "qmx/streams/stream_io.h"
 #include "qmx/streams/stream_scan.h"
 #include "qmx/streams/tag_reader.h"
+
+// HTML support
+#include "qmx/html/html_support.h"
