@@ -110,8 +110,11 @@ class THtmlProducer : public TComponent {
 // it and it has at least 2 characters, and, when `skipNumbers` is true, its
 // first character is not a digit 0-9. A word still open at the end of the
 // text is not counted. `inTag` is read at the start and left at its final
-// value, so a text can be counted in pieces that each end with a separator
-// (lines with their line ends, say), passing the same flag on.
+// value, so a text can be counted in pieces, passing the same flag on: the
+// counts add up to the whole text's count when each piece ends with a
+// separator that stands outside a tag (lines with their line ends, say). A
+// "<" does not close a word (the word before a tag runs on to the ">"), so a
+// cut inside a tag that directly follows a word loses that word.
 Integer CountWordsHTML(StringView text, Boolean skipNumbers, Boolean& inTag);
 
 // The host-and-directory part of an HTTP address: everything up to and

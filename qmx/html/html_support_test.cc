@@ -417,6 +417,10 @@ TEST(CountWordsHTML, CountsClosedWordsOutsideTags) {
       {u"\u00E9t\u00E9 \u4E2D\u6587,", false, false, 2, false},
       {u"one\r\ntwo\r\n", false, false, 2, false},
       {u"<!-- a comment with words -->done.", false, false, 1, false},
+      // The word before a tag is closed by the ">" only, so one before a tag
+      // that the text does not close is never counted.
+      {u"ab<x y", false, false, 0, true},
+      {u"ab<x y>", false, false, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(String(c.text)));
