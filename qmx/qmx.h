@@ -12,6 +12,7 @@
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
+#include "qmx/platform/processor.h"
 #include "qmx/platform/random.h"
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/stream.h"
@@ -58,3 +59,6 @@
 
 // HTML support
 #include "qmx/html/html_support.h"
+
+// CPU identification
+#include "qmx/cpuid/cpuid.h"
