@@ -54,15 +54,23 @@ String DecodePercentOnce(StringView text) {
 
 // ---- THtmlProducer ----------------------------------------------------------
 
-THtmlProducer::THtmlProducer(TComponent* owner) : TComponent(owner) {}
+THtmlProducer::THtmlProducer(TComponent* owner) : TComponent(owner), FTemplate(std::make_shared<String>()) {}
 
 THtmlProducer::~THtmlProducer() = default;
 
+void THtmlProducer::SetTemplate(String value) { FTemplate = std::make_shared<String>(std::move(value)); }
+
+String& THtmlProducer::TemplateForWriting() {
+  if (FTemplate.use_count() > 1) FTemplate = std::make_shared<String>();
+  return *FTemplate;
+}
+
 String THtmlProducer::Convert() {
-  // The conversion works on its own copy of the template, so a handler that
-  // sets a new template (or the event itself) cannot pull the text from
-  // under the scan; the new template serves the next Convert.
-  const String source = FTemplate;
+  // The conversion holds on to the text it started with, so a handler that
+  // sets a new template cannot pull the text from under the scan; the new
+  // template serves the next Convert.
+  const std::shared_ptr<const String> held = FTemplate;
+  const String& source = *held;
   const std::size_t n = source.size();
   String result;
   result.reserve(n);
@@ -112,12 +120,13 @@ TStringStream* THtmlProducer::ConvertedHTMLAsStream() {
 void THtmlProducer::ReadTemplateFromFile(StringView FName) {
   TextFile f(FName);
   f.Reset();  // raises before the template is touched
-  FTemplate.clear();
+  String& templ = TemplateForWriting();
+  templ.clear();
   String line;
   while (!f.Eof()) {
     f.ReadLn(line);
-    FTemplate += line;
-    FTemplate += u"\r\n";
+    templ += line;
+    templ += u"\r\n";
   }
   f.Close();
 }
@@ -129,7 +138,7 @@ void THtmlProducer::ReadTemplateFromStream(TStream& InStream) {
   // are written in.
   String text = StreamAsString(InStream);
   for (Char& c : text) c = Cp1252ToChar(static_cast<std::uint8_t>(c));
-  FTemplate = std::move(text);
+  SetTemplate(std::move(text));
 }
 
 void THtmlProducer::WriteConvertedHTMLToFile(StringView FName) const {

@@ -54,8 +54,8 @@ class THtmlProducer : public TComponent {
   // Also frees the stream handed out last by ConvertedHTMLAsStream.
   ~THtmlProducer() override;
 
-  const String& Template() const { return FTemplate; }
-  void SetTemplate(String value) { FTemplate = std::move(value); }
+  const String& Template() const { return *FTemplate; }
+  void SetTemplate(String value);
 
   // The result of the last Convert ("" before the first).
   const String& ConvertedHTML() const { return FConvertedHTML; }
@@ -97,10 +97,16 @@ class THtmlProducer : public TComponent {
   TOnHTMLTagEvent OnHTMLTag;
 
  private:
-  String FTemplate;
+  // Shared with a running Convert, which keeps the text it started with
+  // without copying it; changes during a conversion go to a new text.
+  std::shared_ptr<String> FTemplate;
   Integer FSPos = 0;  // the conversion's position in the template
   String FConvertedHTML;
   std::unique_ptr<TStringStream> FStrStream;
+
+  // The template, to be changed: a fresh text when a conversion holds the
+  // current one.
+  String& TemplateForWriting();
 };
 
 // The number of words of `text` outside HTML tags. A "<" sets `inTag`, a

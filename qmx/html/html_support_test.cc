@@ -165,14 +165,31 @@ TEST(HtmlProducerConvert, EachCallReplacesTheResult) {
 }
 
 TEST(HtmlProducerConvert, AHandlerThatSetsANewTemplateAffectsOnlyTheNextConversion) {
+  const String templ = u"a<#t>b<#t>c" + String(5000, u'z');
   THtmlProducer p;
+  int calls = 0;
   p.OnHTMLTag = [&](TObject*, const String&, const String&, String& replacement) {
+    if (++calls == 1) {
+      EXPECT_EQ(p.Template(), templ);
+    }
     p.SetTemplate(u"");
     replacement = u"X";
   };
-  p.SetTemplate(u"a<#t>b<#t>c" + String(5000, u'z'));
+  p.SetTemplate(templ);
   EXPECT_EQ(p.Convert(), u"aXbXc" + String(5000, u'z'));
   EXPECT_EQ(p.Template(), u"");
+
+  // Reading a template in the handler does not disturb the scan either.
+  testing::TempDir dir;
+  WriteBytes(dir.File("next.html"), "next");
+  p.OnHTMLTag = [&](TObject*, const String&, const String&, String& replacement) {
+    p.ReadTemplateFromFile(Name(dir.File("next.html")));
+    replacement = u"Y";
+  };
+  p.SetTemplate(templ);
+  EXPECT_EQ(p.Convert(), u"aYbYc" + String(5000, u'z'));
+  EXPECT_EQ(p.Template(), u"next\r\n");
+  EXPECT_EQ(p.Convert(), u"next\r\n");
 }
 
 TEST(HtmlProducerConvert, LargeTemplatesConvertCompletely) {
