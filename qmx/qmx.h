@@ -13,6 +13,7 @@
 #include "qmx/platform/font.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
+#include "qmx/platform/processor.h"
 #include "qmx/platform/random.h"
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/stream.h"
@@ -61,3 +62,9 @@
 #include "qmx/decorations/crosshair.h"
 #include "qmx/decorations/dt_label.h"
 #include "qmx/decorations/text_label.h"
+
+// HTML support
+#include "qmx/html/html_support.h"
+
+// CPU identification
+#include "qmx/cpuid/cpuid.h"
