@@ -9,6 +9,7 @@
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/file_identity.h"
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
@@ -55,3 +56,7 @@
 #include "qmx/streams/stream_io.h"
 #include "qmx/streams/stream_scan.h"
 #include "qmx/streams/tag_reader.h"
+
+// File system
+#include "qmx/filesys/asc_header.h"
+#include "qmx/filesys/text_inspection.h"
