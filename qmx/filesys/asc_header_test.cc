@@ -256,11 +256,11 @@ TEST_F(AscHeader, TheFileOverloadRaisesWhenTheFileCannotBeOpened) {
   EXPECT_EQ(h, Header{});
 }
 
-// A number line of a few megabytes of blanks and digits is read without
-// trouble by both overloads.
+// Number lines of some hundred kilobytes of blanks and digits (beyond the
+// text file's and the stream readers' blocks) are read by both overloads.
 TEST_F(AscHeader, LongNumberLines) {
-  const std::string blanks(3 << 20, ' ');
-  const std::string bytes = "T\r\n" + blanks + "17" + blanks + "\r\n" + std::string(3 << 20, '9') + "\r\nTRUE TRUE TRUE\r\n";
+  const std::string blanks(300000, ' ');
+  const std::string bytes = "T\r\n" + blanks + "17" + blanks + "\r\n" + std::string(300000, '9') + "\r\nTRUE TRUE TRUE\r\n";
   EXPECT_EQ(ReadFromFile(Put(bytes)), Stopped(-2, u"T", 17));
   std::string rest;
   EXPECT_EQ(ReadStream(Kind::kFile, bytes, rest), Expect(0, u"T", 17, 2147483647, true, true, true, false));

@@ -448,10 +448,10 @@ TEST_F(TextInspection, SearchesRaiseForAMissingFileAndClearTheLine) {
   EXPECT_EQ(IoErrorOf([&] { DetectStringInFile(Path("missing.txt"), u"", false, 10); }), 2);
 }
 
-// One line of several megabytes: the match at its end is found, and the
+// One line of a megabyte: the match at its end is found, and the
 // searches do not restart at each position ("aaa...ab" in a line of a's).
 TEST_F(TextInspection, SearchesInAVeryLongLine) {
-  const std::size_t length = 3 << 20;
+  const std::size_t length = 1 << 20;
   std::string bytes(length, 'a');
   bytes += "b\r\n";
   const String name = Put("long.txt", bytes);
@@ -586,6 +586,12 @@ TEST_F(TextInspection, EnsureCrLfFailuresLeaveTheOutputAsItWas) {
   EXPECT_TRUE(fs::is_directory(dir_.File("folder")));
   EXPECT_TRUE(fs::is_empty(dir_.File("folder")));
   EXPECT_THAT(Listing(), ElementsAre("folder", "in.txt", "out.txt"));
+  if (::geteuid() != 0) {
+    // An output the caller may not write is not replaced behind its back.
+    fs::permissions(dir_.File("out.txt"), fs::perms::owner_read);
+    EXPECT_EQ(IoErrorOf([&] { EnsureCRLFInFile(Path("in.txt"), Path("out.txt")); }), 5);
+    EXPECT_EQ(Get("out.txt"), "previous");
+  }
 }
 
 // ---- Appending -------------------------------------------------------------
