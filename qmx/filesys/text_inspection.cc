@@ -1,5 +1,6 @@
 #include "qmx/filesys/text_inspection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -23,30 +24,74 @@ constexpr Char kCR = 13;
 constexpr Char kLF = 10;
 constexpr std::int64_t kMaxInteger = std::numeric_limits<Integer>::max();
 constexpr std::int64_t kFeedbackStep = 1000;
-constexpr std::size_t kCountBlock = std::size_t{1} << 20;
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 constexpr std::size_t kOutputChunk = 64 * 1024;
 
 Integer HeldToInteger(std::int64_t n) { return static_cast<Integer>(n > kMaxInteger ? kMaxInteger : n); }
 
 String Quoted(StringView name) { return u"\"" + String(name) + u"\""; }
 
-// The lines of the file `file` is bound to, as its ReadLn would return them
-// one by one from the start. The bytes are counted in blocks instead of
-// being decoded line by line, which makes counting as fast as reading;
-// only the UTF-8 codec differs in what it reads, by skipping a byte-order
-// mark. The caller has just opened `file`, so the name is known to open.
-std::int64_t CountLinesOfBoundFile(const TextFile& file, const TFeedbackProc& feedback) {
-  const String& name = file.FileName();
-  std::unique_ptr<TFileStream> in;
-  try {
-    in = std::make_unique<TFileStream>(name, fmOpenRead);
-  } catch (const EStreamError& e) {
-    throw EInOutError(5, e.Message());
+// The bytes of the file a TextFile is bound to, read in large blocks. The
+// line functions below find the lines of a file in its bytes, which is as
+// fast as reading it, instead of decoding every line with ReadLn: they give
+// the lines ReadLn gives, whose ends are the bytes CR and LF under either
+// codec. Only the UTF-8 codec reads past a byte-order mark at the start;
+// the text of the file begins after it. The caller has just opened the
+// TextFile, so the name is known to open.
+class BoundFileBytes {
+ public:
+  explicit BoundFileBytes(const TextFile& file) : name_(file.FileName()) {
+    try {
+      in_ = std::make_unique<TFileStream>(name_, fmOpenRead);
+    } catch (const EStreamError& e) {
+      throw EInOutError(5, e.Message());
+    }
+    std::uint8_t mark[3];
+    if (file.Encoding() == teUtf8 && in_->Read(mark, 3) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) {
+      textStart_ = 3;
+    }
+    in_->Seek(textStart_, soFromBeginning);
   }
-  std::vector<std::uint8_t> block(kCountBlock);
+
+  // The offset of the text's first byte in the file.
+  std::int64_t TextStart() const { return textStart_; }
+
+  // Calls sink(bytes, count, offset) for the bytes from `from` to `to`
+  // (file offsets), in blocks; to < 0 reads to the end. Returns the offset
+  // where reading stopped. Raises EInOutError when the file cannot be read.
+  template <class Sink>
+  std::int64_t Read(std::int64_t from, std::int64_t to, Sink sink) {
+    if (in_->Seek(from, soFromBeginning) != from) throw EInOutError(100, u"Read error in " + Quoted(name_));
+    if (block_.empty()) block_.resize(kReadBlock);
+    std::int64_t at = from;
+    for (;;) {
+      std::int64_t want = static_cast<std::int64_t>(block_.size());
+      if (to >= 0) want = std::min(want, to - at);
+      if (want <= 0) break;
+      const std::int64_t got = in_->Read(block_.data(), want);
+      if (got <= 0) break;
+      sink(block_.data(), static_cast<std::size_t>(got), at);
+      at += got;
+    }
+    // The file stream ends a read at a read error as it does at the end of
+    // the file; a file that is longer than what came was not read through.
+    if (at < (to >= 0 ? to : in_->Size())) throw EInOutError(100, u"Read error in " + Quoted(name_));
+    return at;
+  }
+
+ private:
+  String name_;
+  std::unique_ptr<TFileStream> in_;
+  std::vector<std::uint8_t> block_;
+  std::int64_t textStart_ = 0;
+};
+
+// The number of lines of the file `file` is bound to, calling the feedback
+// at every thousandth line.
+std::int64_t CountLinesOfBoundFile(const TextFile& file, const TFeedbackProc& feedback) {
+  BoundFileBytes bytes(file);
   detail::LineEndCounter counter;
   std::int64_t reported = 0;
-  std::int64_t bytesRead = 0;
   auto report = [&](std::int64_t lines) {
     if (!feedback) return;
     while (reported + kFeedbackStep <= lines) {
@@ -54,26 +99,80 @@ std::int64_t CountLinesOfBoundFile(const TextFile& file, const TFeedbackProc& fe
       feedback(nullptr, static_cast<Double>(reported), 0);
     }
   };
-  for (bool first = true;; first = false) {
-    const std::int64_t got = in->Read(block.data(), static_cast<std::int64_t>(block.size()));
-    if (got <= 0) break;
-    bytesRead += got;
-    const std::uint8_t* p = block.data();
-    auto n = static_cast<std::size_t>(got);
-    // A whole block is asked for, so a first read below 3 bytes means the
-    // file is that short.
-    if (first && file.Encoding() == teUtf8 && n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-      p += 3;
-      n -= 3;
-    }
+  bytes.Read(bytes.TextStart(), -1, [&](const std::uint8_t* p, std::size_t n, std::int64_t) {
     counter.Feed(p, n);
     report(counter.LineEnds());
-  }
-  // The file stream ends a read at a read error as it does at the end of
-  // the file; a file that is longer than what came was not read through.
-  if (bytesRead < in->Size()) throw EInOutError(100, u"Read error in " + Quoted(name));
+  });
   report(counter.Lines());
   return counter.Lines();
+}
+
+// The last `wanted` (>= 1) lines of the file `file` is bound to, oldest
+// first, with empty texts in front when the file has fewer, and the number
+// of lines of the file. A first pass keeps the offsets where the last
+// `wanted` lines begin (a ring of offsets); a second reads from the oldest
+// of them and decodes just those lines. The second pass stops where the
+// first did, so a file that grows meanwhile still gives the lines counted.
+TStrArray LastLinesOfBoundFile(const TextFile& file, std::size_t wanted, std::int64_t& lineCount, TStrArray result) {
+  BoundFileBytes bytes(file);
+  std::vector<std::int64_t> starts(std::min<std::size_t>(wanted, 1024));
+  std::int64_t count = 0;
+  detail::LineStartScanner scanner;
+  const std::int64_t end =
+      bytes.Read(bytes.TextStart(), -1, [&](const std::uint8_t* p, std::size_t n, std::int64_t offset) {
+        scanner.Feed(p, n, offset, [&](std::int64_t start) {
+          const auto slot = static_cast<std::size_t>(count % static_cast<std::int64_t>(wanted));
+          if (slot >= starts.size()) starts.resize(std::min(wanted, std::max(slot + 1, starts.size() * 2)));
+          starts[slot] = start;
+          ++count;
+        });
+      });
+  lineCount = count;
+  const auto kept = static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(wanted)));
+  TStrArray lines;
+  lines.reserve(kept);
+  if (kept > 0) {
+    const std::int64_t from = starts[static_cast<std::size_t>((count - static_cast<std::int64_t>(kept)) %
+                                                               static_cast<std::int64_t>(wanted))];
+    const bool utf8 = file.Encoding() == teUtf8;
+    String line;
+    std::string raw;  // the bytes of a UTF-8 line, decoded at its end as ReadLn does
+    bool lastWasCR = false;
+    bool open = false;
+    auto finish = [&] {
+      if (utf8) line = FromUtf8(raw);
+      lines.push_back(std::move(line));
+      line.clear();
+      raw.clear();
+      open = false;
+    };
+    bytes.Read(from, end, [&](const std::uint8_t* p, std::size_t n, std::int64_t) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = p[i];
+        if (lastWasCR) {
+          lastWasCR = false;
+          if (b == 10) continue;
+        }
+        if (b == 10 || b == 13) {
+          lastWasCR = b == 13;
+          finish();
+        } else if (utf8) {
+          raw.push_back(static_cast<char>(b));
+          open = true;
+        } else {
+          line.push_back(Cp1252ToChar(b));
+          open = true;
+        }
+      }
+    });
+    if (open) finish();
+  }
+  // Only a file changed between the two passes could give other than
+  // `kept` lines here.
+  if (lines.size() > kept) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kept));
+  result.resize(wanted - lines.size());
+  for (String& l : lines) result.push_back(std::move(l));
+  return result;
 }
 
 }  // namespace
@@ -133,25 +232,10 @@ TStrArray ReadLastNLinesOfTextFile(TextFile& file, Integer n, Integer& numberOfL
   } catch (const std::length_error&) {
     throw EQMXFileSysError("Not enough memory for the last " + std::to_string(n) + " lines");
   }
-  // The ring grows with the lines read, up to n of them; ring[next] is the
-  // oldest line once it is full.
-  TStrArray ring;
-  std::size_t next = 0;
   std::int64_t count = 0;
-  while (!file.Eof()) {
-    if (ring.size() < wanted) {
-      ring.emplace_back();
-      file.ReadLn(ring.back());
-    } else {
-      file.ReadLn(ring[next]);
-      if (++next == wanted) next = 0;
-    }
-    ++count;
-  }
+  result = LastLinesOfBoundFile(file, wanted, count, std::move(result));
   file.Reset();
   numberOfLines = HeldToInteger(count);
-  result.resize(wanted - ring.size());
-  for (std::size_t k = 0; k < ring.size(); ++k) result.push_back(std::move(ring[(next + k) % ring.size()]));
   return result;
 }
 

@@ -65,7 +65,8 @@ Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback 
 // `numberOfLines` receives the number of lines of the whole file (held at
 // 2^31 - 1). The file is rewound first and rewound again at the end. For
 // n < 1 the result is empty; the lines are still counted. Keeps at most n
-// lines in memory. Raises EInOutError when the file cannot be opened or
+// lines in memory: a first pass over the bytes notes where the last n lines
+// begin, a second decodes just those. Raises EInOutError when the file cannot be opened or
 // read, EQMXFileSysError when the n elements of the result cannot be had.
 TStrArray ReadLastNLinesOfTextFile(TextFile& file, Integer n, Integer& numberOfLines);
 // As above for the file `fileName`, which is opened and closed.

@@ -55,6 +55,14 @@ std::vector<String> LinesByReadLn(StringView fileName, TTextEncoding encoding = 
   return lines;
 }
 
+// The last lines the plain way: every line read with ReadLn into a ring.
+std::vector<String> LastLinesByReadLn(StringView fileName, std::size_t n, TTextEncoding encoding) {
+  const std::vector<String> all = LinesByReadLn(fileName, encoding);
+  std::vector<String> last(n > all.size() ? n - all.size() : 0);
+  last.insert(last.end(), all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
+  return last;
+}
+
 class TextInspection : public ::testing::Test {
  protected:
   // Writes `bytes` to the file `name` in the test folder and returns its name.
@@ -239,6 +247,9 @@ TEST_F(TextInspection, CountLinesAcrossBlockBorders) {
     const String name = Put("blocks.txt", c.bytes);
     EXPECT_EQ(CountLinesInTextFile(name), c.lines);
     EXPECT_EQ(static_cast<std::size_t>(c.lines), LinesByReadLn(name).size());
+    Integer lines = 0;
+    EXPECT_TRUE(ReadLastNLinesOfTextFile(name, 2, lines) == LastLinesByReadLn(name, 2, teCp1252));
+    EXPECT_EQ(lines, c.lines);
   }
 }
 
@@ -297,6 +308,26 @@ TEST_F(TextInspection, ReadLastLinesGivesTheLastNOldestFirst) {
     Integer lines = -7;
     EXPECT_THAT(ReadLastNLinesOfTextFile(name, c.n, lines), ElementsAreArray(c.expected));
     EXPECT_EQ(lines, c.lines);
+  }
+}
+
+// Random texts of line ends, Windows-1252 letters, UTF-8 sequences (whole,
+// cut short or malformed) and byte-order marks, read with both codecs.
+TEST_F(TextInspection, ReadLastLinesGivesWhatReadLnGivesUnderBothCodecs) {
+  std::mt19937 random(3);
+  const std::string pieces[] = {"\r", "\n", "\r\n", "a", "xyz", "\x80", "\xE9", "\xC3\xA9", "\xC3", "\xEF\xBB\xBF", " "};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+    for (std::size_t k = random() % 20; k > 0; --k) bytes += pieces[random() % std::size(pieces)];
+    const String name = Put("random.txt", bytes);
+    for (const TTextEncoding encoding : {teCp1252, teUtf8}) {
+      const auto n = static_cast<Integer>(1 + random() % 6);
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", n " << n << ", UTF-8 " << (encoding == teUtf8));
+      TextFile f(name, encoding);
+      Integer lines = -1;
+      EXPECT_EQ(ReadLastNLinesOfTextFile(f, n, lines), LastLinesByReadLn(name, static_cast<std::size_t>(n), encoding));
+      EXPECT_EQ(static_cast<std::size_t>(lines), LinesByReadLn(name, encoding).size());
+    }
   }
 }
 

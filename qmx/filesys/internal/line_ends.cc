@@ -1,5 +1,7 @@
 #include "qmx/filesys/internal/line_ends.h"
 
+#include <cstring>
+
 namespace qmx::detail {
 
 namespace {
@@ -45,6 +47,24 @@ void LineEndCounter::Feed(const std::uint8_t* p, std::size_t n) {
   ends_ += lf + cr - pairs;
   lastWasCR_ = p[n - 1] == kCR;
   openLine_ = p[n - 1] != kCR && p[n - 1] != kLF;
+}
+
+std::size_t LineStartScanner::NextLineEnd(const std::uint8_t* p, std::size_t n, std::size_t from) {
+  // Each byte value is searched for with memchr and the hit is kept until
+  // the scan passes it, so a block costs two memchr sweeps however many
+  // lines it holds.
+  auto find = [p, n](std::size_t at, int byte) {
+    const void* hit = at < n ? std::memchr(p + at, byte, n - at) : nullptr;
+    return hit == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p);
+  };
+  if (p != block_) {
+    block_ = p;
+    nextLF_ = find(from, 10);
+    nextCR_ = find(from, 13);
+  }
+  if (nextLF_ < from) nextLF_ = find(from, 10);
+  if (nextCR_ < from) nextCR_ = find(from, 13);
+  return nextLF_ < nextCR_ ? nextLF_ : nextCR_;
 }
 
 }  // namespace qmx::detail
