@@ -64,18 +64,26 @@ class BoundFileBytes {
     if (in_->Seek(from, soFromBeginning) != from) throw EInOutError(100, u"Read error in " + Quoted(name_));
     if (block_.empty()) block_.resize(kReadBlock);
     std::int64_t at = from;
+    bool retried = false;
     for (;;) {
       std::int64_t want = static_cast<std::int64_t>(block_.size());
       if (to >= 0) want = std::min(want, to - at);
       if (want <= 0) break;
       const std::int64_t got = in_->Read(block_.data(), want);
-      if (got <= 0) break;
+      if (got <= 0) {
+        // The file stream ends a read at a read error as it does at the
+        // end of the file. Short of the end asked for, or of the file's
+        // size, it was an error, unless the file has just grown (a log
+        // being written): then one more read brings the new bytes.
+        if (to < 0 && at >= in_->Size()) break;
+        if (to >= 0 || retried) throw EInOutError(100, u"Read error in " + Quoted(name_));
+        retried = true;
+        continue;
+      }
+      retried = false;
       sink(block_.data(), static_cast<std::size_t>(got), at);
       at += got;
     }
-    // The file stream ends a read at a read error as it does at the end of
-    // the file; a file that is longer than what came was not read through.
-    if (at < (to >= 0 ? to : in_->Size())) throw EInOutError(100, u"Read error in " + Quoted(name_));
     return at;
   }
 
