@@ -42,11 +42,14 @@ bool ParseCount(const std::string& text, Integer& n) {
 }
 
 // The progress line of `count`: shown only when both the output and the
-// error stream are a terminal, redrawn at most ten times a second, and
-// wiped when counting is done.
+// error stream are a terminal and counting takes longer than a moment (a
+// large file), redrawn at most ten times a second, and wiped when counting
+// is done.
 class Progress {
  public:
-  Progress() : shown_(::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1) {}
+  Progress()
+      : shown_(::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1),
+        last_(std::chrono::steady_clock::now()) {}
   ~Progress() {
     if (drawn_) std::fprintf(stderr, "\r%*s\r", 40, "");
   }
@@ -54,7 +57,7 @@ class Progress {
     if (!shown_) return nullptr;
     return [this](TObject*, Double count, Double) {
       const auto now = std::chrono::steady_clock::now();
-      if (drawn_ && now - last_ < std::chrono::milliseconds(100)) return;
+      if (now - last_ < std::chrono::milliseconds(drawn_ ? 100 : 200)) return;
       last_ = now;
       drawn_ = true;
       std::fprintf(stderr, "\rcounting: %.0f lines", count);
@@ -65,7 +68,7 @@ class Progress {
  private:
   bool shown_;
   bool drawn_ = false;
-  std::chrono::steady_clock::time_point last_{};
+  std::chrono::steady_clock::time_point last_;  // the start, then the last drawing
 };
 
 int Run(const Args& args, std::ostream& out, std::ostream& err) {
