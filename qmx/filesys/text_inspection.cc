@@ -46,11 +46,14 @@ class BoundFileBytes {
     } catch (const EStreamError& e) {
       throw EInOutError(5, e.Message());
     }
-    std::uint8_t mark[3];
-    if (file.Encoding() == teUtf8 && in_->Read(mark, 3) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) {
-      textStart_ = 3;
+    if (file.Encoding() == teUtf8) {
+      std::uint8_t mark[3];
+      try {
+        if (in_->Read(mark, 3) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) textStart_ = 3;
+      } catch (const EStreamError&) {
+        throw EInOutError(100, u"Read error in " + Quoted(name_));
+      }
     }
-    in_->Seek(textStart_, soFromBeginning);
   }
 
   // The offset of the text's first byte in the file.
@@ -69,7 +72,7 @@ class BoundFileBytes {
       std::int64_t want = static_cast<std::int64_t>(block_.size());
       if (to >= 0) want = std::min(want, to - at);
       if (want <= 0) break;
-      const std::int64_t got = in_->Read(block_.data(), want);
+      const std::int64_t got = ReadBlock(want);
       if (got <= 0) {
         // The file stream ends a read at a read error as it does at the
         // end of the file. Short of the end asked for, or of the file's
@@ -88,6 +91,16 @@ class BoundFileBytes {
   }
 
  private:
+  // A stream that reports a read error by raising says so as a text file
+  // would.
+  std::int64_t ReadBlock(std::int64_t want) {
+    try {
+      return in_->Read(block_.data(), want);
+    } catch (const EStreamError&) {
+      throw EInOutError(100, u"Read error in " + Quoted(name_));
+    }
+  }
+
   String name_;
   std::unique_ptr<TFileStream> in_;
   std::vector<std::uint8_t> block_;
