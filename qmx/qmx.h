@@ -9,6 +9,7 @@
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/file_identity.h"
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/font.h"
 #include "qmx/platform/graphics_types.h"
@@ -68,3 +69,7 @@
 
 // CPU identification
 #include "qmx/cpuid/cpuid.h"
+
+// File system
+#include "qmx/filesys/asc_header.h"
+#include "qmx/filesys/text_inspection.h"
