@@ -12,6 +12,7 @@
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
+#include "qmx/platform/path_mapper.h"
 #include "qmx/platform/random.h"
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/stream.h"
@@ -55,3 +56,6 @@
 #include "qmx/streams/stream_io.h"
 #include "qmx/streams/stream_scan.h"
 #include "qmx/streams/tag_reader.h"
+
+// File system
+#include "qmx/filesys/paths.h"
