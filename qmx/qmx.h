@@ -9,11 +9,13 @@
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/file_dialog.h"
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
 #include "qmx/platform/path_mapper.h"
 #include "qmx/platform/random.h"
+#include "qmx/platform/secure_random.h"
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
@@ -58,4 +60,6 @@
 #include "qmx/streams/tag_reader.h"
 
 // File system
+#include "qmx/filesys/password.h"
 #include "qmx/filesys/paths.h"
+#include "qmx/filesys/save_dialog.h"
