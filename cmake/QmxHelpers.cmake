@@ -33,6 +33,8 @@ function(qmx_add_subsystem_tests subsystem dir)
     return()
   endif()
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/*_test.cc" "${dir}/internal/*_test.cc")
+  # Tests that need a display form their own program (see qmx/CMakeLists.txt).
+  list(FILTER tests EXCLUDE REGEX "_gui_test\\.cc$")
   if(NOT tests)
     return()
   endif()

@@ -1,6 +1,6 @@
 #include "qmx/platform/file_ops.h"
 
-#include "qmx/platform/internal/host_path.h"
+#include "qmx/platform/path_mapper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 
 namespace qmx {
 
-using detail::HostPathOf;
 
 bool RenameFileReplacing(StringView oldName, StringView newName) {
   if (oldName.empty() || newName.empty()) return false;

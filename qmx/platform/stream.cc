@@ -1,6 +1,6 @@
 #include "qmx/platform/stream.h"
 
-#include "qmx/platform/internal/host_path.h"
+#include "qmx/platform/path_mapper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,7 +89,7 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 
 
 TFileStream::TFileStream(const String& fileName, std::uint16_t mode) : fileName_(fileName) {
-  const std::string path = detail::HostPathOf(fileName);
+  const std::string path = HostPathOf(fileName);
   if ((mode & 0xFF00) == fmCreate) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {

@@ -1,6 +1,6 @@
 #include "qmx/platform/text_file.h"
 
-#include "qmx/platform/internal/host_path.h"
+#include "qmx/platform/path_mapper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,7 +69,7 @@ void TextFile::FailErrno(int err, std::string_view what) const {
     case ENOENT: {
       // open(2) says ENOENT for a missing file and for a missing folder on
       // the way to it; tell the two apart as callers expect.
-      if (!IsDirectory(ParentOf(detail::HostPathOf(name_)))) Fail(3, "Path not found: " + file);
+      if (!IsDirectory(ParentOf(HostPathOf(name_)))) Fail(3, "Path not found: " + file);
       Fail(2, "File not found: " + file);
     }
     case ENOTDIR:
@@ -112,7 +112,13 @@ void TextFile::CheckOutput() {
 void TextFile::Open(int flags, Mode mode, const char* what) {
   if (!assigned_) Fail(102, "File not assigned");
   if (IsOpen()) Close();
-  const std::string path = detail::HostPathOf(name_);
+  std::string path;
+  int code = 0;
+  // An empty name, a drive that is not mapped, or a name that cannot be
+  // expanded.
+  if (!TranslateToHost(name_, path, code)) {
+    Fail(code, (code == 2 ? "File not found: " : "Path not found: ") + Quoted(name_));
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

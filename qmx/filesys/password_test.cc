@@ -1,0 +1,145 @@
+#include "qmx/testing/test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <set>
+#include <string>
+
+#include "qmx/filesys/password.h"
+#include "qmx/platform/random.h"
+
+namespace qmx {
+namespace {
+
+const String kVowels = u"aeiouy";
+const String kConsonants = u"bcdfghjklmnpqrstvwxz";
+
+// Checks the shape of a plain password of the given length; returns the
+// reason it is wrong, or "" when it is right.
+std::string ShapeError(const String& pw, Integer length) {
+  if (static_cast<Integer>(pw.size()) != length) return "wrong length";
+  const std::size_t letters = pw.size() - 2;
+  const std::size_t digitsAt = letters >= 7 ? 6 : letters;
+  for (std::size_t k : {digitsAt, digitsAt + 1})
+    if (pw[k] < u'0' || pw[k] > u'9') return "no digit at " + std::to_string(k);
+  String text = pw;
+  text.erase(digitsAt, 2);
+  std::size_t i = 0;
+  if (length % 2 != 0) {
+    if (kVowels.find(text[0]) == String::npos) return "odd length must start with a vowel";
+    i = 1;
+  }
+  for (; i < text.size(); i += 2) {
+    if (kConsonants.find(text[i]) == String::npos) return "consonant expected at " + std::to_string(i);
+    if (kVowels.find(text[i + 1]) == String::npos) return "vowel expected at " + std::to_string(i + 1);
+  }
+  return "";
+}
+
+TEST(InventPassword, LengthIsLimitedAndShapeHolds) {
+  const struct {
+    Integer asked, length;
+  } cases[] = {{-3, 4}, {0, 4}, {2, 4}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {13, 13}, {14, 14}, {20, 14}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    for (int draw = 0; draw < 200; ++draw) {
+      const String pw = InventPassword(c.asked);
+      ASSERT_EQ(ShapeError(pw, c.length), "") << ToUtf8(pw);
+    }
+  }
+}
+
+TEST(InventPassword, NineCharactersPutTheDigitsAfterTheSixthLetter) {
+  const String pw = InventPassword(9);
+  EXPECT_NE(kVowels.find(pw[0]), String::npos);
+  EXPECT_TRUE(pw[6] >= u'0' && pw[6] <= u'9' && pw[7] >= u'0' && pw[7] <= u'9') << ToUtf8(pw);
+  EXPECT_NE(kVowels.find(pw[8]), String::npos);
+}
+
+TEST(InventPassword, EveryLetterAndDigitTurnsUp) {
+  std::set<Char> seen;
+  std::array<int, 10> tens{};
+  for (int draw = 0; draw < 3000; ++draw) {
+    const String pw = InventPassword(14);
+    for (Char c : pw) seen.insert(c);
+    ++tens[pw[6] - u'0'];
+  }
+  for (Char c : kVowels + kConsonants + u"0123456789") EXPECT_EQ(seen.count(c), 1u) << static_cast<char>(c);
+  // The two digits are one number 00-99: each tens digit about 300 times.
+  for (int d = 0; d < 10; ++d) {
+    EXPECT_GT(tens[d], 200) << d;
+    EXPECT_LT(tens[d], 400) << d;
+  }
+}
+
+TEST(InventPassword, MixedCaseAndSymbolsKeepLengthAndCharacterSet) {
+  const String allowed = kVowels + kConsonants + u"AEIOUYBCDFGHJKLMNPQRSTVWXZ0123456789_!$%#=";
+  int upper = 0, symbols = 0, chars = 0;
+  for (int draw = 0; draw < 2000; ++draw) {
+    const String mixed = InventPassword(14, true, false);
+    ASSERT_EQ(mixed.size(), 14u);
+    for (Char c : mixed) {
+      ASSERT_NE(allowed.find(c), String::npos);
+      ASSERT_EQ(String(u"_!$%#=").find(c), String::npos);  // no symbols asked for
+      upper += c >= u'A' && c <= u'Z';
+    }
+    const String both = InventPassword(10, true, true);
+    ASSERT_EQ(both.size(), 10u);
+    for (Char c : both) {
+      ASSERT_NE(allowed.find(c), String::npos) << ToUtf8(both);
+      symbols += String(u"_!$%#=").find(c) != String::npos;
+      ++chars;
+    }
+  }
+  // Half of the 24,000 letters of the mixed-case passwords become upper
+  // case; a fifth of the characters are replaced, 6 of 16 replacements are
+  // symbols: 0.2 * 6/16 = 7.5 %.
+  EXPECT_GT(upper, 11000);
+  EXPECT_LT(upper, 13000);
+  EXPECT_GT(symbols, chars * 6 / 100);
+  EXPECT_LT(symbols, chars * 9 / 100);
+  // Without either option the text stays plain.
+  EXPECT_EQ(ShapeError(InventPassword(8, false, false), 8), "");
+}
+
+TEST(InventPassword, LeavesTheSharedGeneratorAlone) {
+  RandSeed = 7396;
+  InventPassword(14, true, true);
+  EXPECT_EQ(RandSeed, 7396u);
+}
+
+// Two processes started alike (the shared generator seeded the same way)
+// invent different passwords.
+TEST(InventPassword, DiffersBetweenProcesses) {
+  auto inventInChild = [] {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      String all;
+      for (int i = 0; i < 8; ++i) all += InventPassword(14, true, true);
+      const std::string bytes = ToUtf8(all);
+      const ssize_t written = ::write(fds[1], bytes.data(), bytes.size());
+      ::_exit(written == static_cast<ssize_t>(bytes.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return out;
+  };
+  const std::string a = inventInChild(), b = inventInChild();
+  EXPECT_EQ(a.size(), 8u * 14u);
+  EXPECT_NE(a, b);
+}
+
+}  // namespace
+}  // namespace qmx

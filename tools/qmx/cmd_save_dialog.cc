@@ -1,0 +1,63 @@
+// qmx save-dialog: asks for a file name with the desktop save dialog.
+#include <ostream>
+#include <string>
+
+#include "qmx/filesys/save_dialog.h"
+#include "qmx/platform/exceptions.h"
+#include "tools/qmx/command.h"
+
+namespace qmx::tool {
+namespace {
+
+int RunSaveDialog(const Args& args, std::ostream& out, std::ostream& err) {
+  String params = u"filter=\"All files|*.*\" caption=\"Save as\"";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--params" && i + 1 < args.size()) {
+      params = FromUtf8(args[++i]);
+    } else {
+      err << "qmx save-dialog: unexpected argument '" << args[i] << "' (see qmx save-dialog --help)\n";
+      return 2;
+    }
+  }
+  TUnivSaveDialog dialog;
+  dialog.SetName(u"SaveDialog");
+  dialog.SetParameters(params);
+  // The command only names a file; an existing one is reported, not touched.
+  bool exists = false;
+  dialog.OnOverwrite = [&exists](TObject*, const String&, TModalResult& reply) {
+    exists = true;
+    reply = mrYes;
+  };
+  try {
+    if (!dialog.Execute()) {
+      err << "qmx save-dialog: cancelled\n";
+      return 1;
+    }
+  } catch (const EQMXError& e) {
+    err << "qmx save-dialog: " << e.what() << '\n';
+    if (CommDlgExtendedError() == 2) err << "qmx save-dialog: no display, or GTK 3 cannot start\n";
+    return 2;
+  }
+  out << ToUtf8(dialog.FileName()) << '\n';
+  if (exists) err << "qmx save-dialog: the file exists\n";
+  return 0;
+}
+
+}  // namespace
+
+QMX_COMMAND("save-dialog", "ask for a file name with the desktop save dialog",
+            "usage: qmx save-dialog [--params 'name=\"value\" ...']\n\n"
+            "Opens the desktop save dialog and prints the chosen name (as X:\\... with\n"
+            "the default drive table, where C: is /). The parameters are attributes\n"
+            "name=\"value\" separated by blanks:\n"
+            "  filter      file types: display name and mask alternating, split at |\n"
+            "              (default \"All files|*.*\")\n"
+            "  ext         extension forced onto the chosen name (without dot)\n"
+            "  caption     title of the dialog window (default \"Save as\")\n"
+            "  initialdir  folder shown first\n"
+            "Example: --params 'filter=\"Text|*.txt|CSV|*.csv\" ext=\"txt\"'\n\n"
+            "Exits 1 when the user cancels, 2 on a usage error or when no dialog can\n"
+            "be shown (no display, or GTK 3 missing).\n",
+            &RunSaveDialog);
+
+}  // namespace qmx::tool
