@@ -1,6 +1,6 @@
 #include "qmx/platform/file_identity.h"
 
-#include "qmx/platform/internal/host_path.h"
+#include "qmx/platform/path_mapper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,14 +14,14 @@ bool SameFile(StringView a, StringView b) {
   if (a.empty() || b.empty()) return false;
   struct stat sa;
   struct stat sb;
-  if (::stat(detail::HostPathOf(a).c_str(), &sa) != 0) return false;
-  if (::stat(detail::HostPathOf(b).c_str(), &sb) != 0) return false;
+  if (::stat(HostPathOf(a).c_str(), &sa) != 0) return false;
+  if (::stat(HostPathOf(b).c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool CreateFileIfMissing(StringView fileName) {
   if (fileName.empty()) return false;
-  const std::string path = detail::HostPathOf(fileName);
+  const std::string path = HostPathOf(fileName);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return true;
   // O_CREAT without O_TRUNC, so a file that appears meanwhile is opened as
