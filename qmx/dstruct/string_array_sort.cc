@@ -66,6 +66,63 @@ bool ContainsText(std::string_view bytes, StringView find, const Char* units) {
   return false;
 }
 
+// Dense ranks of the keys at positions 0..n-1: rank i < rank j exactly when
+// key i sorts before key j, equal keys sharing one rank. A key is made of
+// `columns` code-page texts (text(column, position)) compared in turn by
+// their folded code units. The positions are sorted by the texts' folded
+// characters eight at a time, packed into integers; only the positions that
+// tie on a packed group go on to the next one, so a long prefix that all
+// keys share costs a few passes and no character-by-character comparisons.
+template <class TextAt>
+std::vector<std::uint32_t> FoldedRanks(std::int64_t n, TextAt text, int columns, const std::uint8_t* rank) {
+  struct Item {
+    std::uint64_t key;
+    std::uint32_t position;
+  };
+  std::vector<Item> items(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].position = static_cast<std::uint32_t>(i);
+  // same[k]: the key at sorted place k equals the one before it.
+  std::vector<std::uint8_t> same(items.size(), 0);
+  struct Range {
+    std::size_t first, last;  // sorted places [first, last)
+    int column;
+    std::size_t offset;       // characters of the column already ordered
+  };
+  std::vector<Range> work{{0, items.size(), 0, 0}};
+  while (!work.empty()) {
+    const Range r = work.back();
+    work.pop_back();
+    for (std::size_t k = r.first; k < r.last; ++k) {
+      const std::string_view t = text(r.column, items[k].position);
+      items[k].key = detail::PackedFoldedPrefix(t.substr(std::min(r.offset, t.size())), rank);
+    }
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(r.first), items.begin() + static_cast<std::ptrdiff_t>(r.last),
+              [](const Item& a, const Item& b) { return a.key < b.key; });
+    for (std::size_t a = r.first; a < r.last;) {
+      std::size_t b = a + 1;
+      while (b < r.last && items[b].key == items[a].key) ++b;
+      if (b - a > 1) {
+        if ((items[a].key & 0xFF) != 0) {
+          // All eight characters present: the next eight decide.
+          work.push_back({a, b, r.column, r.offset + 8});
+        } else if (r.column + 1 < columns) {
+          work.push_back({a, b, r.column + 1, 0});
+        } else {
+          for (std::size_t k = a + 1; k < b; ++k) same[k] = 1;
+        }
+      }
+      a = b;
+    }
+  }
+  std::vector<std::uint32_t> ranks(items.size());
+  std::uint32_t current = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0 && same[k] == 0) ++current;
+    ranks[items[k].position] = current;
+  }
+  return ranks;
+}
+
 }  // namespace
 
 // ---- Rows -------------------------------------------------------------------
@@ -199,12 +256,11 @@ void TStringArray::Sort(Integer Col, Integer ColSec, Boolean Ascending) {
       };
       CombSort(n, Ascending, compare, exchangeIndex, passDone);
     } else {
-      // Without a hook a key is the folded text of a cell, fixed for the whole
-      // sort. The pooled bytes are compared through the folding table; the
-      // first eight folded characters of every key are packed into an integer
-      // that travels with the index entry, so most comparisons touch neither
-      // the table nor the pools. The outcome of every comparison, and hence
-      // the exchange sequence, is the same as comparing the texts.
+      // Without a hook a key is the folded text of a cell (primary, then
+      // secondary), fixed for the whole sort. The distinct keys are ranked
+      // once, so the comb sort compares integers: a comparison of two ranks
+      // has the outcome of comparing the texts, and hence the exchanges and
+      // the progress reports are those of the text comparison.
       const detail::TCp1252Order& order = detail::Cp1252Order();
       const Char* folded = order.folded.data();
       const bool primary = Col >= 0 && Col <= FNCol;
@@ -212,44 +268,32 @@ void TStringArray::Sort(Integer Col, Integer ColSec, Boolean Ascending) {
       auto cell = [&](Integer c, std::int64_t position) {
         return PhysicalCell(c, FSortIx[static_cast<std::size_t>(position)]);
       };
-      std::vector<std::uint64_t> primaryKeys, secondaryKeys;
-      bool packed = true;
+      std::vector<std::uint32_t> ranks;
       try {
-        primaryKeys.assign(static_cast<std::size_t>(n), 0);
-        if (secondary) secondaryKeys.assign(static_cast<std::size_t>(n), 0);
+        ranks = FoldedRanks(
+            n, [&](int column, std::int64_t position) -> std::string_view {
+              if (column == 0) return primary ? cell(Col, position) : std::string_view();
+              return secondary ? cell(ColSec, position) : std::string_view();
+            },
+            secondary ? 2 : 1, order.foldedRank.data());
       } catch (const std::bad_alloc&) {
-        packed = false;
+        ranks.clear();
       }
-      if (packed) {
-        const std::uint8_t* rank = order.foldedRank.data();
-        for (std::int64_t i = 0; i < n; ++i) {
-          if (primary) primaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(Col, i), rank);
-          if (secondary) {
-            secondaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(ColSec, i), rank);
-          }
-        }
-        auto comparePacked = [&](const std::vector<std::uint64_t>& keys, Integer c, std::int64_t i,
-                                 std::int64_t j) {
-          const std::uint64_t a = keys[static_cast<std::size_t>(i)];
-          const std::uint64_t b = keys[static_cast<std::size_t>(j)];
-          if (a != b) return a < b ? -1 : 1;
-          if ((a & 0xFF) == 0) return 0;  // both shorter than 8 characters
-          return detail::CompareCp1252(cell(c, i).substr(8), cell(c, j).substr(8), folded);
+      if (!ranks.empty()) {
+        std::uint32_t* rank = ranks.data();
+        Integer* index = FSortIx.data();
+        auto compare = [rank](std::int64_t i, std::int64_t j) {
+          const std::uint32_t a = rank[i];
+          const std::uint32_t b = rank[j];
+          return a < b ? -1 : (a > b ? 1 : 0);
         };
-        auto compare = [&](std::int64_t i, std::int64_t j) {
-          int c = comparePacked(primaryKeys, Col, i, j);
-          if (c == 0 && secondary) c = comparePacked(secondaryKeys, ColSec, i, j);
-          return c;
-        };
-        auto exchange = [&](std::int64_t i, std::int64_t j) {
-          const auto a = static_cast<std::size_t>(i);
-          const auto b = static_cast<std::size_t>(j);
-          std::swap(FSortIx[a], FSortIx[b]);
-          std::swap(primaryKeys[a], primaryKeys[b]);
-          if (secondary) std::swap(secondaryKeys[a], secondaryKeys[b]);
+        auto exchange = [rank, index](std::int64_t i, std::int64_t j) {
+          std::swap(index[i], index[j]);
+          std::swap(rank[i], rank[j]);
         };
         CombSort(n, Ascending, compare, exchange, passDone);
       } else {
+        // Out of memory for the ranks: the texts are compared as they stand.
         auto compare = [&](std::int64_t i, std::int64_t j) {
           int c = primary ? detail::CompareCp1252(cell(Col, i), cell(Col, j), folded) : 0;
           if (c == 0 && secondary) c = detail::CompareCp1252(cell(ColSec, i), cell(ColSec, j), folded);
