@@ -262,24 +262,46 @@ const ChecksumKernels* KernelsFor(ChecksumPath path) {
   return &kPortableKernels;
 }
 
-std::atomic<const ChecksumKernels*>& ActivePointer() {
-  static std::atomic<const ChecksumKernels*> active{KernelsFor(ChecksumPath::kWide)};
-  return active;
+// The set in place before the first checksum: each kernel installs the
+// best set for this processor (unless SetChecksumPath came first) and runs
+// its kernel.
+const ChecksumKernels& InstallBest();
+
+std::uint16_t Crc16FirstUse(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  return InstallBest().crc16(crc, data, count);
+}
+std::uint32_t Crc32FirstUse(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
+  return InstallBest().crc32(crc, data, count);
+}
+void Sha1FirstUse(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks) {
+  InstallBest().sha1Blocks(state, data, blocks);
+}
+
+constexpr ChecksumKernels kFirstUseKernels{&Crc16FirstUse, &Crc32FirstUse, &Sha1FirstUse};
+
+}  // namespace
+
+constinit std::atomic<const ChecksumKernels*> gActiveChecksumKernels{&kFirstUseKernels};
+
+namespace {
+
+const ChecksumKernels& InstallBest() {
+  const ChecksumKernels* expected = &kFirstUseKernels;
+  gActiveChecksumKernels.compare_exchange_strong(expected, KernelsFor(ChecksumPath::kWide), std::memory_order_relaxed);
+  return ActiveChecksumKernels();
 }
 
 }  // namespace
 
-const ChecksumKernels& ActiveChecksumKernels() { return *ActivePointer().load(std::memory_order_relaxed); }
-
 ChecksumPath CurrentChecksumPath() {
-  const ChecksumKernels* active = &ActiveChecksumKernels();
+  const ChecksumKernels* active = &InstallBest();
   if (active == &kPortableKernels) return ChecksumPath::kPortable;
   return active == &WideKernels() ? ChecksumPath::kWide : ChecksumPath::kAccelerated;
 }
 
 ChecksumPath SetChecksumPath(ChecksumPath path) {
   const ChecksumPath previous = CurrentChecksumPath();
-  ActivePointer().store(KernelsFor(path), std::memory_order_relaxed);
+  gActiveChecksumKernels.store(KernelsFor(path), std::memory_order_relaxed);
   return previous;
 }
 

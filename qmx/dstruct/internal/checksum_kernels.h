@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,8 +62,14 @@ struct ChecksumKernels {
 
 // The kernel set in use: the wide one when the processor has its
 // instructions, else the accelerated one when it has any of its
-// instructions, unless SetChecksumPath chose otherwise.
-const ChecksumKernels& ActiveChecksumKernels();
+// instructions, unless SetChecksumPath chose otherwise. Until the first
+// checksum it points to a set whose kernels make that choice and then run
+// the chosen kernel, so that a checksum costs one indirect call and no
+// check of its own.
+extern std::atomic<const ChecksumKernels*> gActiveChecksumKernels;
+inline const ChecksumKernels& ActiveChecksumKernels() {
+  return *gActiveChecksumKernels.load(std::memory_order_relaxed);
+}
 
 // Makes every checksum function use `path` and returns the path used before.
 // Asking for a path the processor cannot run takes the best one below it

@@ -137,10 +137,50 @@ QMX_CLMUL_TARGET inline __m128i ByteReverse() {
   return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
+// floor(x^64 / P) for the CRC-16 generator P = x^16 + kPoly16 (degree 48).
+constexpr std::uint64_t Crc16BarrettMu() {
+  // The first step of the long division takes x^64 down to kPoly16 x^48.
+  std::uint64_t quotient = std::uint64_t{1} << 48;
+  std::uint64_t rest = kPoly16 << 48;
+  for (int i = 63; i >= 16; --i) {
+    if ((rest >> i) & 1u) {
+      quotient |= std::uint64_t{1} << (i - 16);
+      rest ^= (std::uint64_t{1} << i) | (kPoly16 << (i - 16));
+    }
+  }
+  return quotient;
+}
+
+constexpr std::uint64_t kCrc16X80 = XPowMod(80, kPoly16, 16);
+constexpr std::uint64_t kCrc16X64 = XPowMod(64, kPoly16, 16);
+constexpr std::uint64_t kCrc16Mu = Crc16BarrettMu();
+static_assert(kCrc16Mu >> 48 == 1);
+
+// The CRC-16 register after the 16 bytes at `data`, from register `crc`,
+// without a table. The block B with the register added to its top 16 bits
+// gives B x^16 mod P. With B = H x^64 + L: V = H (x^80 mod P) + L x^16
+// (80 bits), then W = V mod x^64 + (V div x^64)(x^64 mod P) (64 bits), and
+// the Barrett step q = ((W div x^16) mu) div x^48 is W div P exactly, so
+// that the register is the low 16 bits of W + q P.
+QMX_CLMUL_TARGET inline std::uint16_t Crc16Block(std::uint16_t crc, const std::uint8_t* data) {
+  const __m128i b = _mm_xor_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), ByteReverse()),
+                                  _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
+  const __m128i k = _mm_set_epi64x(static_cast<long long>(kCrc16X64), static_cast<long long>(kCrc16X80));
+  const __m128i v = _mm_xor_si128(_mm_clmulepi64_si128(b, k, 0x01), _mm_slli_si128(_mm_move_epi64(b), 2));  // H k80 + L x^16
+  const __m128i w = _mm_xor_si128(_mm_clmulepi64_si128(_mm_srli_si128(v, 8), k, 0x10), v);  // low 64 bits count
+  const __m128i mu = _mm_set_epi64x(static_cast<long long>(kPoly16), static_cast<long long>(kCrc16Mu));
+  const __m128i q = _mm_srli_si128(_mm_clmulepi64_si128(_mm_srli_epi64(w, 16), mu, 0x00), 6);
+  const __m128i r = _mm_xor_si128(_mm_clmulepi64_si128(q, mu, 0x10), w);
+  return static_cast<std::uint16_t>(_mm_cvtsi128_si32(r));
+}
+
 }  // namespace
 
 QMX_CLMUL_TARGET std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
-  if (count < kMinFoldBytes) return Crc16UpdatePortable(crc, data, count);
+  if (count < kMinFoldBytes) {
+    for (; count >= 16; data += 16, count -= 16) crc = Crc16Block(crc, data);
+    return count == 0 ? crc : Crc16UpdatePortable(crc, data, count);
+  }
   const __m128i reverse = ByteReverse();
   const auto load = [reverse](const std::uint8_t* p) QMX_CLMUL_TARGET {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
@@ -256,6 +296,10 @@ QMX_VPCLMUL_TARGET inline __m128i FoldAllWide(__m512i first, const std::uint8_t*
 }  // namespace
 
 QMX_VPCLMUL_TARGET std::uint16_t Crc16UpdateVpclmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  if (count < kMinFoldBytes) {
+    for (; count >= 16; data += 16, count -= 16) crc = Crc16Block(crc, data);
+    return count == 0 ? crc : Crc16UpdatePortable(crc, data, count);
+  }
   if (count < kMinWideBytes) return Crc16UpdateClmul(crc, data, count);
   const __m128i reverse = ByteReverse();
   const LoadWideReversed load;
