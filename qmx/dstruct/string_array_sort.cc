@@ -123,6 +123,25 @@ std::vector<std::uint32_t> FoldedRanks(std::int64_t n, TextAt text, int columns,
   return ranks;
 }
 
+// True when the primary keys often tie on their packed first eight folded
+// characters in a way that leaves a comparison to the texts (more
+// characters follow, or a secondary key decides). Up to 4096 evenly spread
+// keys are looked at; one tie in sixteen counts as often.
+template <class TextAt>
+bool OftenTiedOnPackedPrefix(std::int64_t n, TextAt text, bool secondary, const std::uint8_t* rank) {
+  const std::int64_t m = std::min<std::int64_t>(n, 4096);
+  std::vector<std::uint64_t> sample(static_cast<std::size_t>(m));
+  for (std::int64_t i = 0; i < m; ++i) {
+    sample[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(text(0, i * n / m), rank);
+  }
+  std::sort(sample.begin(), sample.end());
+  std::int64_t ties = 0;
+  for (std::size_t i = 1; i < sample.size(); ++i) {
+    if (sample[i] == sample[i - 1] && ((sample[i] & 0xFF) != 0 || secondary)) ++ties;
+  }
+  return ties * 16 > m;
+}
+
 }  // namespace
 
 // ---- Rows -------------------------------------------------------------------
@@ -257,29 +276,50 @@ void TStringArray::Sort(Integer Col, Integer ColSec, Boolean Ascending) {
       CombSort(n, Ascending, compare, exchangeIndex, passDone);
     } else {
       // Without a hook a key is the folded text of a cell (primary, then
-      // secondary), fixed for the whole sort. The distinct keys are ranked
-      // once, so the comb sort compares integers: a comparison of two ranks
-      // has the outcome of comparing the texts, and hence the exchanges and
-      // the progress reports are those of the text comparison.
+      // secondary), fixed for the whole sort, and the comb sort compares
+      // integers that stand for the keys, in one of two ways:
+      //  - packed keys: the first eight folded characters of every key in an
+      //    integer that travels with the index entry; only equal integers
+      //    leave the comparison to the texts. Best when that is rare.
+      //  - ranks: the distinct keys are ranked once (sorted eight characters
+      //    at a time), so that no comparison touches a text. Best when many
+      //    keys share their first eight characters.
+      // Either way the outcome of every comparison, and hence the exchanges
+      // and the progress reports, are those of comparing the texts.
       const detail::TCp1252Order& order = detail::Cp1252Order();
       const Char* folded = order.folded.data();
+      const std::uint8_t* foldedRank = order.foldedRank.data();
       const bool primary = Col >= 0 && Col <= FNCol;
       const bool secondary = ColSec > 0 && ColSec <= FNCol;
       auto cell = [&](Integer c, std::int64_t position) {
         return PhysicalCell(c, FSortIx[static_cast<std::size_t>(position)]);
       };
+      auto textAt = [&](int column, std::int64_t position) -> std::string_view {
+        if (column == 0) return primary ? cell(Col, position) : std::string_view();
+        return secondary ? cell(ColSec, position) : std::string_view();
+      };
+      enum class Method { kTexts, kRanks, kPacked } method = Method::kTexts;
       std::vector<std::uint32_t> ranks;
+      std::vector<std::uint64_t> primaryKeys, secondaryKeys;
       try {
-        ranks = FoldedRanks(
-            n, [&](int column, std::int64_t position) -> std::string_view {
-              if (column == 0) return primary ? cell(Col, position) : std::string_view();
-              return secondary ? cell(ColSec, position) : std::string_view();
-            },
-            secondary ? 2 : 1, order.foldedRank.data());
+        if (OftenTiedOnPackedPrefix(n, textAt, secondary, foldedRank)) {
+          ranks = FoldedRanks(n, textAt, secondary ? 2 : 1, foldedRank);
+          method = Method::kRanks;
+        } else {
+          primaryKeys.assign(static_cast<std::size_t>(n), 0);
+          if (secondary) secondaryKeys.assign(static_cast<std::size_t>(n), 0);
+          for (std::int64_t i = 0; i < n; ++i) {
+            if (primary) primaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(Col, i), foldedRank);
+            if (secondary) {
+              secondaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(ColSec, i), foldedRank);
+            }
+          }
+          method = Method::kPacked;
+        }
       } catch (const std::bad_alloc&) {
-        ranks.clear();
+        method = Method::kTexts;  // out of memory for the keys: compare the texts as they stand
       }
-      if (!ranks.empty()) {
+      if (method == Method::kRanks) {
         std::uint32_t* rank = ranks.data();
         Integer* index = FSortIx.data();
         auto compare = [rank](std::int64_t i, std::int64_t j) {
@@ -292,8 +332,29 @@ void TStringArray::Sort(Integer Col, Integer ColSec, Boolean Ascending) {
           std::swap(rank[i], rank[j]);
         };
         CombSort(n, Ascending, compare, exchange, passDone);
+      } else if (method == Method::kPacked) {
+        auto comparePacked = [&](const std::vector<std::uint64_t>& keys, Integer c, std::int64_t i,
+                                 std::int64_t j) {
+          const std::uint64_t a = keys[static_cast<std::size_t>(i)];
+          const std::uint64_t b = keys[static_cast<std::size_t>(j)];
+          if (a != b) return a < b ? -1 : 1;
+          if ((a & 0xFF) == 0) return 0;  // both shorter than 8 characters
+          return detail::CompareCp1252(cell(c, i).substr(8), cell(c, j).substr(8), folded);
+        };
+        auto compare = [&](std::int64_t i, std::int64_t j) {
+          int c = comparePacked(primaryKeys, Col, i, j);
+          if (c == 0 && secondary) c = comparePacked(secondaryKeys, ColSec, i, j);
+          return c;
+        };
+        auto exchange = [&](std::int64_t i, std::int64_t j) {
+          const auto a = static_cast<std::size_t>(i);
+          const auto b = static_cast<std::size_t>(j);
+          std::swap(FSortIx[a], FSortIx[b]);
+          std::swap(primaryKeys[a], primaryKeys[b]);
+          if (secondary) std::swap(secondaryKeys[a], secondaryKeys[b]);
+        };
+        CombSort(n, Ascending, compare, exchange, passDone);
       } else {
-        // Out of memory for the ranks: the texts are compared as they stand.
         auto compare = [&](std::int64_t i, std::int64_t j) {
           int c = primary ? detail::CompareCp1252(cell(Col, i), cell(Col, j), folded) : 0;
           if (c == 0 && secondary) c = detail::CompareCp1252(cell(ColSec, i), cell(ColSec, j), folded);
