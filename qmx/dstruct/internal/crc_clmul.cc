@@ -163,8 +163,11 @@ static_assert(kCrc16Mu >> 48 == 1);
 // the Barrett step q = ((W div x^16) mu) div x^48 is W div P exactly, so
 // that the register is the low 16 bits of W + q P.
 QMX_CLMUL_TARGET inline std::uint16_t Crc16Block(std::uint16_t crc, const std::uint8_t* data) {
-  const __m128i b = _mm_xor_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), ByteReverse()),
-                                  _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
+  // The register's high byte goes with the first byte, its low byte with the
+  // second; the block is then byte-reversed into an integer.
+  const auto swapped = static_cast<int>(static_cast<std::uint16_t>((crc >> 8) | (crc << 8)));
+  const __m128i raw = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), _mm_cvtsi32_si128(swapped));
+  const __m128i b = _mm_shuffle_epi8(raw, ByteReverse());
   const __m128i k = _mm_set_epi64x(static_cast<long long>(kCrc16X64), static_cast<long long>(kCrc16X80));
   const __m128i v = _mm_xor_si128(_mm_clmulepi64_si128(b, k, 0x01), _mm_slli_si128(_mm_move_epi64(b), 2));  // H k80 + L x^16
   const __m128i w = _mm_xor_si128(_mm_clmulepi64_si128(_mm_srli_si128(v, 8), k, 0x10), v);  // low 64 bits count
