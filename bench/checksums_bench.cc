@@ -3,12 +3,16 @@
 //   CRC32ofBuffer          against zlib's crc32()
 //   SHA-1 (SHA1FromStream on a memory stream, and TSHA1Context)
 //                          against OpenSSL's SHA1()
-//   CRC16ofBuffer          against a plain byte-at-a-time table loop
+//   CRC16ofBuffer          against a plain byte-at-a-time table loop, over
+//                          64 MiB and over 4096 buffers of 16 bytes
+//   CRC32ofBuffer          also against memcpy of the same 64 MiB (the
+//                          speed of memory is the ceiling)
 //   EncodeASCII85 / DecodeASCII85 between memory streams
 //                          against memcpy of the same bytes
 //
-// The library runs with the kernels it picks for this processor; the
-// "/portable" variants force the portable kernels for comparison. Every
+// The library runs with the kernels it picks for this processor ("path:0");
+// "path:1" forces the portable kernels and "path:2" the 128-bit carry-less
+// ones for comparison. Every
 // pair is checked to agree before it is timed.
 #include <benchmark/benchmark.h>
 #include <openssl/sha.h>
@@ -51,12 +55,14 @@ void Require(bool ok, const char* what) {
   }
 }
 
-// Runs the library with the given kernels for the life of a benchmark.
+// Runs the library with the given kernels for the life of a benchmark:
+// 0 the best this processor has, 1 portable, 2 the 128-bit accelerated set.
 class PathScope {
  public:
-  explicit PathScope(bool portable)
-      : previous_(qmx::detail::SetChecksumPath(portable ? qmx::detail::ChecksumPath::kPortable
-                                                        : qmx::detail::ChecksumPath::kAccelerated)) {}
+  explicit PathScope(std::int64_t path)
+      : previous_(qmx::detail::SetChecksumPath(path == 1   ? qmx::detail::ChecksumPath::kPortable
+                                               : path == 2 ? qmx::detail::ChecksumPath::kAccelerated
+                                                           : qmx::detail::ChecksumPath::kWide)) {}
   ~PathScope() { qmx::detail::SetChecksumPath(previous_); }
 
  private:
@@ -66,7 +72,7 @@ class PathScope {
 // ---- CRC-32 -----------------------------------------------------------------
 
 void BM_CRC32ofBuffer(benchmark::State& state) {
-  PathScope path(state.range(0) != 0);
+  PathScope path(state.range(0));
   const qmx::TBytes& d = Data();
   const auto n = static_cast<qmx::Integer>(d.size());
   Require(static_cast<std::uint32_t>(qmx::CRC32ofBuffer(d, n)) == crc32(0, d.data(), static_cast<uInt>(d.size())),
@@ -74,7 +80,7 @@ void BM_CRC32ofBuffer(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qmx::CRC32ofBuffer(d, n));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
 }
-BENCHMARK(BM_CRC32ofBuffer)->Arg(0)->Arg(1)->ArgName("portable")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CRC32ofBuffer)->Arg(0)->Arg(1)->Arg(2)->ArgName("path")->Unit(benchmark::kMillisecond);
 
 void BM_Anchor_zlib_crc32(benchmark::State& state) {
   const qmx::TBytes& d = Data();
@@ -92,7 +98,7 @@ std::array<unsigned char, 20> OpenSslSha1(const qmx::TBytes& d) {
 }
 
 void BM_SHA1FromStream(benchmark::State& state) {
-  PathScope path(state.range(0) != 0);
+  PathScope path(state.range(0));
   const qmx::TBytes& d = Data();
   qmx::TMemoryStream stream;
   stream.WriteBuffer(d.data(), static_cast<std::int64_t>(d.size()));
@@ -105,7 +111,7 @@ void BM_SHA1FromStream(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
 }
-BENCHMARK(BM_SHA1FromStream)->Arg(0)->Arg(1)->ArgName("portable")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SHA1FromStream)->Arg(0)->Arg(1)->ArgName("path")->Unit(benchmark::kMillisecond);
 
 void BM_SHA1Context(benchmark::State& state) {
   const qmx::TBytes& d = Data();
@@ -143,7 +149,7 @@ std::uint16_t Crc16ByteLoop(const std::uint8_t* p, std::size_t n, std::uint16_t 
 }
 
 void BM_CRC16ofBuffer(benchmark::State& state) {
-  PathScope path(state.range(0) != 0);
+  PathScope path(state.range(0));
   const qmx::TBytes& d = Data();
   const auto n = static_cast<qmx::Integer>(d.size());
   Require(qmx::CRC16ofBuffer(d, n, qmx::crcCCITT) == Crc16ByteLoop(d.data(), d.size(), 0xFFFF),
@@ -151,7 +157,7 @@ void BM_CRC16ofBuffer(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qmx::CRC16ofBuffer(d, n, qmx::crcCCITT));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
 }
-BENCHMARK(BM_CRC16ofBuffer)->Arg(0)->Arg(1)->ArgName("portable")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CRC16ofBuffer)->Arg(0)->Arg(1)->Arg(2)->ArgName("path")->Unit(benchmark::kMillisecond);
 
 void BM_Anchor_CRC16ByteLoop(benchmark::State& state) {
   const qmx::TBytes& d = Data();
@@ -159,6 +165,50 @@ void BM_Anchor_CRC16ByteLoop(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
 }
 BENCHMARK(BM_Anchor_CRC16ByteLoop)->Unit(benchmark::kMillisecond);
+
+// 4096 separate buffers of 16 bytes (records, packets), each checksummed
+// on its own.
+constexpr std::size_t kSmallBuffers = 4096;
+constexpr std::size_t kSmallSize = 16;
+
+const std::vector<qmx::TBytes>& SmallBuffers() {
+  static const std::vector<qmx::TBytes> buffers = [] {
+    std::vector<qmx::TBytes> b(kSmallBuffers);
+    for (std::size_t i = 0; i < kSmallBuffers; ++i) {
+      b[i].assign(Data().begin() + static_cast<std::ptrdiff_t>(i * kSmallSize),
+                  Data().begin() + static_cast<std::ptrdiff_t>((i + 1) * kSmallSize));
+    }
+    return b;
+  }();
+  return buffers;
+}
+
+void BM_CRC16ofBuffer_16(benchmark::State& state) {
+  PathScope path(state.range(0));
+  const auto& buffers = SmallBuffers();
+  for (const qmx::TBytes& b : buffers) {
+    Require(qmx::CRC16ofBuffer(b, kSmallSize, qmx::crcCCITT) == Crc16ByteLoop(b.data(), kSmallSize, 0xFFFF),
+            "CRC16ofBuffer and the byte loop on 16 bytes");
+  }
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (const qmx::TBytes& b : buffers) sum += qmx::CRC16ofBuffer(b, kSmallSize, qmx::crcCCITT);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSmallBuffers));
+}
+BENCHMARK(BM_CRC16ofBuffer_16)->Arg(0)->Arg(1)->ArgName("path");
+
+void BM_Anchor_CRC16ByteLoop_16(benchmark::State& state) {
+  const auto& buffers = SmallBuffers();
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (const qmx::TBytes& b : buffers) sum += Crc16ByteLoop(b.data(), kSmallSize, 0xFFFF);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSmallBuffers));
+}
+BENCHMARK(BM_Anchor_CRC16ByteLoop_16);
 
 // ---- ASCII85 ----------------------------------------------------------------
 

@@ -8,15 +8,26 @@
 //   SaveToOpenFile: the same text into a TextFile, without the replacement
 //   Load:           TFeatureMatrix::Load (all values back into the matrix)
 //   anchor Write:   the same values as CSV through std::ofstream
-//   anchor Read:    std::getline loop splitting the CSV into a
-//                   std::vector<std::string> per feature
-// Associative array: 100,000 Add of distinct keys, then Resolve of every key
-//   anchor:         std::unordered_map<std::u16string, Variant>,
+//   anchor Read:    the CSV read whole and parsed into typed columns, the
+//                   numbers through std::from_chars (int, double), the texts
+//                   copied into std::string, the tri-states to bytes
+// Times are per matrix (one iteration writes or reads the whole matrix);
+// items per second count objects.
+//
+// Associative array: n Add of distinct mixed-case keys, then Resolve of every
+// key, n = 10^4, 10^5, 10^6
+//   anchor:         std::unordered_map<std::u16string, Variant> with the
+//                   keys folded to lower case (the array ignores A-Z case),
 //                   insert_or_assign and find
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -33,7 +44,7 @@ namespace {
 
 constexpr int kObjects = 100000;
 constexpr int kFeatures = 20;
-constexpr int kKeys = 100000;
+constexpr int kMaxKeys = 1000000;
 
 using qmx::Integer;
 using qmx::String;
@@ -107,7 +118,7 @@ std::string CsvFile() { return (Folder() / "matrix.csv").string(); }
 
 void SetCounters(benchmark::State& state, const std::string& file) {
   const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(file));
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetItemsProcessed(state.iterations() * kObjects);
   state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
@@ -163,7 +174,16 @@ void BM_FeatureMatrix_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_FeatureMatrix_Load)->Unit(benchmark::kMillisecond);
 
-void BM_Anchor_CsvRead_getline(benchmark::State& state) {
+// The matrix's values in typed columns, as the anchor reads them.
+struct TypedColumns {
+  std::vector<std::vector<std::int32_t>> ints;
+  std::vector<std::vector<double>> doubles;
+  std::vector<std::vector<std::string>> texts;
+  std::vector<std::vector<std::int8_t>> triStates;  // 0 false, 1 true, 2 empty
+  std::vector<std::vector<bool>> present;           // number cells that hold a value
+};
+
+void BM_Anchor_CsvRead_from_chars(benchmark::State& state) {
   {
     std::ofstream out(CsvFile(), std::ios::binary);
     const auto& values = Values();
@@ -172,28 +192,50 @@ void BM_Anchor_CsvRead_getline(benchmark::State& state) {
       out << "\r\n";
     }
   }
+  TypedColumns cols;
   for (auto _ : state) {
-    std::vector<std::vector<std::string>> columns(kFeatures, std::vector<std::string>(kObjects));
+    cols = TypedColumns();
+    cols.ints.assign(5, std::vector<std::int32_t>(kObjects));
+    cols.doubles.assign(5, std::vector<double>(kObjects));
+    cols.texts.assign(5, std::vector<std::string>(kObjects));
+    cols.triStates.assign(5, std::vector<std::int8_t>(kObjects, 2));
+    cols.present.assign(10, std::vector<bool>(kObjects));
     std::ifstream in(CsvFile(), std::ios::binary);
-    std::string line;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* p = text.data();
+    const char* const end = p + text.size();
     int o = 0;
-    while (std::getline(in, line) && o < kObjects) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::size_t start = 0;
+    bool ok = true;
+    while (p < end && o < kObjects) {
       for (int f = 0; f < kFeatures; ++f) {
-        std::size_t end = line.find(',', start);
-        if (end == std::string::npos) end = line.size();
-        columns[static_cast<std::size_t>(f)][static_cast<std::size_t>(o)].assign(line, start, end - start);
-        start = end + 1;
+        const char* q = p;
+        while (q < end && *q != ',' && *q != '\r' && *q != '\n') ++q;
+        const auto fi = static_cast<std::size_t>(f % 5);
+        const auto oi = static_cast<std::size_t>(o);
+        if (q != p) {
+          switch (f / 5) {
+            case 0: ok &= std::from_chars(p, q, cols.ints[fi][oi]).ptr == q; cols.present[fi][oi] = true; break;
+            case 1: ok &= std::from_chars(p, q, cols.doubles[fi][oi]).ptr == q; cols.present[5 + fi][oi] = true; break;
+            case 2: cols.texts[fi][oi].assign(p, q); break;
+            default: cols.triStates[fi][oi] = static_cast<std::int8_t>(*p == 't'); break;
+          }
+        }
+        p = q + 1;  // past the comma, or the CR of the line end
       }
+      if (p < end && *p == '\n') ++p;
       ++o;
     }
-    benchmark::DoNotOptimize(columns.data());
-    if (o != kObjects) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(cols.ints.data());
+    if (o != kObjects || !ok) state.SkipWithError("CSV read failed");
   }
+  // What was read is what was written.
+  const auto& values = Values();
+  const std::string& someInt = values[static_cast<std::size_t>(2) * kObjects + 6];  // feature 3, object 7
+  if (!someInt.empty() && std::to_string(cols.ints[2][6]) != someInt) state.SkipWithError("CSV values differ");
+  if (cols.texts[0][6] != values[static_cast<std::size_t>(10) * kObjects + 6]) state.SkipWithError("CSV texts differ");
   SetCounters(state, CsvFile());
 }
-BENCHMARK(BM_Anchor_CsvRead_getline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_CsvRead_from_chars)->Unit(benchmark::kMillisecond);
 
 // ---- Associative array ----------------------------------------------------
 
@@ -201,8 +243,8 @@ const std::vector<String>& Keys() {
   static const std::vector<String> keys = [] {
     std::mt19937 rng(7);
     std::vector<String> k;
-    k.reserve(kKeys);
-    for (int i = 0; i < kKeys; ++i) {
+    k.reserve(kMaxKeys);
+    for (int i = 0; i < kMaxKeys; ++i) {
       // Mixed-case keys of 8 to 16 characters, distinct by their number.
       std::string s = "Key" + std::to_string(i) + "_";
       while (s.size() < 8 + rng() % 9) s += static_cast<char>((rng() % 2 ? 'a' : 'A') + rng() % 26);
@@ -215,33 +257,37 @@ const std::vector<String>& Keys() {
 
 void BM_AssocArray_AddResolve(benchmark::State& state) {
   const auto& keys = Keys();
+  const auto n = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     qmx::TAssocArray aa;
-    for (int i = 0; i < kKeys; ++i) aa.Add(keys[static_cast<std::size_t>(i)], qmx::Variant(i));
+    for (std::size_t i = 0; i < n; ++i) aa.Add(keys[i], qmx::Variant(static_cast<Integer>(i)));
     std::int64_t sum = 0;
-    for (const String& k : keys) sum += aa.ResolveAsInt(k);
+    for (std::size_t i = 0; i < n; ++i) sum += aa.ResolveAsInt(keys[i]);
     benchmark::DoNotOptimize(sum);
-    if (aa.NumEntries() != kKeys) state.SkipWithError("keys collided");
+    if (static_cast<std::size_t>(aa.NumEntries()) != n) state.SkipWithError("keys collided");
+    if (sum != static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n - 1) / 2) state.SkipWithError("wrong values");
   }
-  state.SetItemsProcessed(state.iterations() * kKeys);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AssocArray_AddResolve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssocArray_AddResolve)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_Anchor_unordered_map(benchmark::State& state) {
   const auto& keys = Keys();
+  const auto n = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     std::unordered_map<std::u16string, qmx::Variant> map;
-    for (int i = 0; i < kKeys; ++i) map.insert_or_assign(keys[static_cast<std::size_t>(i)], qmx::Variant(i));
+    for (std::size_t i = 0; i < n; ++i) map.insert_or_assign(qmx::AsciiLowerCase(keys[i]), qmx::Variant(static_cast<Integer>(i)));
     std::int64_t sum = 0;
-    for (const String& k : keys) {
-      const auto it = map.find(k);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto it = map.find(qmx::AsciiLowerCase(keys[i]));
       sum += it == map.end() ? 0 : it->second.ToInt();
     }
     benchmark::DoNotOptimize(sum);
+    if (sum != static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n - 1) / 2) state.SkipWithError("wrong values");
   }
-  state.SetItemsProcessed(state.iterations() * kKeys);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Anchor_unordered_map)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_unordered_map)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 //     file (the loading is timed too)
 //                          against std::getline on an std::ifstream of the
 //                          same file, dropping the CR as well
+//   TextFile::ReadLn over the same file (Windows-1252, into one reused
+//     String, and as a fresh String per line)
+//                          against the same std::getline loop
 //   ReadLnStream over the same bytes already in a memory stream
 //                          against std::getline on an std::istringstream
 //   ReadStreamUntil for a marker 100 bytes before the end of 64 MiB
@@ -33,6 +36,7 @@
 
 #include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
+#include "qmx/platform/text_file.h"
 #include "qmx/streams/stream_io.h"
 #include "qmx/streams/tag_reader.h"
 
@@ -136,6 +140,31 @@ void BM_ReadLnStream_MemoryStream(benchmark::State& state) {
     std::size_t lines = 0, chars = 0;
     CountLines(s, lines, chars);
     Require(lines == f.lines && chars == f.textBytes, "ReadLnStream (memory) disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+}
+
+// TextFile::ReadLn into one String that every line reuses (the way
+// std::getline reuses its std::string), or a fresh String per line.
+void BM_TextFile_ReadLn(benchmark::State& state) {
+  const LinesFile& f = Lines();
+  const bool reuse = state.range(0) != 0;
+  for (auto _ : state) {
+    qmx::TextFile file(PathText(f.path));
+    file.Reset();
+    std::size_t lines = 0, chars = 0;
+    qmx::String line;
+    while (!file.Eof()) {
+      if (reuse) {
+        file.ReadLn(line);
+      } else {
+        line = file.ReadLn();
+      }
+      ++lines;
+      chars += line.size();
+    }
+    file.Close();
+    Require(lines == f.lines && chars == f.textBytes, "TextFile::ReadLn disagrees");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
 }
@@ -324,6 +353,7 @@ void BM_SplitDocument_Anchor(benchmark::State& state) {
 BENCHMARK(BM_Getline_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLnStream_MemoryStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLnStream_FileStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFile_ReadLn)->ArgName("reuse")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetlineFromMemory_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLnStream_Preloaded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringFind_Anchor)->Unit(benchmark::kMillisecond);

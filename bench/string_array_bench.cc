@@ -5,6 +5,9 @@
 //         (counter bytes_per_cell: heap bytes held per cell, from mallinfo2)
 //   Sort: Sort(1, 0, ascending) without a key hook   vs  std::sort of column 1
 //         (both compare case-folded, A-Z only, without allocating)
+//   SortPrefix/n: the same sort of n texts that share a 10-character prefix
+//         ("Record-00-" and six mixed-case letters), n = 10^4, 10^5, 10^6,
+//         vs std::sort of the same texts
 //   Find: FindCellInSortedColumn, case-folded        vs  std::lower_bound
 //         (100,000 probes drawn from column 1; once on the sorted array,
 //         once after CommitSorting)
@@ -13,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -149,6 +154,58 @@ void BM_Anchor_StdSort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_Anchor_StdSort)->Unit(benchmark::kMillisecond);
+
+// n texts "Record-00-" + six letters of mixed case (few repeats).
+std::vector<std::string> PrefixTexts(std::size_t n) {
+  std::mt19937_64 rng(20261213);
+  std::vector<std::string> v(n);
+  for (std::string& t : v) {
+    t = "Record-00-";
+    for (int i = 0; i < 6; ++i) t += static_cast<char>((rng() % 2 ? 'a' : 'A') + rng() % 26);
+  }
+  return v;
+}
+
+bool FoldedEqual(const std::string& a, const std::string& b) { return !FoldedLess(a, b) && !FoldedLess(b, a); }
+
+void BM_StringArray_SortPrefix(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<std::string> texts = PrefixTexts(n);
+  qmx::TStringArray sa;
+  sa.Resize(1, static_cast<qmx::Integer>(n));
+  for (std::size_t r = 0; r < n; ++r) sa.SetStringBytes(1, static_cast<qmx::Integer>(r + 1), texts[r]);
+  // The sorted column must read as std::sort orders it (equal up to case).
+  sa.Sort(1, 0, true);
+  std::vector<std::string> expected = texts;
+  std::sort(expected.begin(), expected.end(), FoldedLess);
+  for (std::size_t r = 0; r < n; ++r) {
+    if (!FoldedEqual(std::string(sa.GetString(1, static_cast<qmx::Integer>(r + 1)).Bytes()), expected[r])) {
+      std::cerr << "string_array_bench: Sort and std::sort disagree at row " << r + 1 << "\n";
+      std::abort();
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    sa.UnSort();
+    state.ResumeTiming();
+    sa.Sort(1, 0, true);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_StringArray_SortPrefix)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_Anchor_StdSortPrefix(benchmark::State& state) {
+  const std::vector<std::string> texts = PrefixTexts(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::string> work;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = texts;
+    state.ResumeTiming();
+    std::sort(work.begin(), work.end(), FoldedLess);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Anchor_StdSortPrefix)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 std::vector<std::size_t> ProbeRows() {
   std::mt19937_64 rng(7);

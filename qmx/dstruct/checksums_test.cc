@@ -15,7 +15,9 @@
 namespace qmx::detail {
 // Names the kernel set in test output.
 void PrintTo(ChecksumPath path, std::ostream* os) {
-  *os << (path == ChecksumPath::kPortable ? "portable kernels" : "accelerated kernels");
+  *os << (path == ChecksumPath::kPortable      ? "portable kernels"
+          : path == ChecksumPath::kAccelerated ? "accelerated kernels"
+                                               : "wide kernels");
 }
 }  // namespace qmx::detail
 
@@ -82,6 +84,9 @@ class ChecksumPathTest : public ::testing::TestWithParam<ChecksumPath> {
     if (GetParam() == ChecksumPath::kAccelerated && !detail::AcceleratedChecksumsAvailable()) {
       GTEST_SKIP() << "this processor has neither PCLMULQDQ nor the SHA extensions";
     }
+    if (GetParam() == ChecksumPath::kWide && !detail::WideClmulAvailable()) {
+      GTEST_SKIP() << "this processor lacks VPCLMULQDQ with AVX-512";
+    }
     previous_ = detail::SetChecksumPath(GetParam());
     ASSERT_EQ(detail::CurrentChecksumPath(), GetParam());
   }
@@ -92,19 +97,25 @@ class ChecksumPathTest : public ::testing::TestWithParam<ChecksumPath> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ChecksumPathTest,
-                         ::testing::Values(ChecksumPath::kPortable, ChecksumPath::kAccelerated),
+                         ::testing::Values(ChecksumPath::kPortable, ChecksumPath::kAccelerated,
+                                           ChecksumPath::kWide),
                          [](const ::testing::TestParamInfo<ChecksumPath>& info) {
-                           return info.param == ChecksumPath::kPortable ? std::string("Portable")
-                                                                        : std::string("Accelerated");
+                           return info.param == ChecksumPath::kPortable      ? std::string("Portable")
+                                  : info.param == ChecksumPath::kAccelerated ? std::string("Accelerated")
+                                                                             : std::string("Wide");
                          });
 
 // The suite runs the kernels it claims to run.
 TEST_P(ChecksumPathTest, RunsTheKernelsOfItsPath) {
   const detail::ChecksumKernels& k = detail::ActiveChecksumKernels();
   const bool accelerated = GetParam() == ChecksumPath::kAccelerated;
+  const bool wide = GetParam() == ChecksumPath::kWide;
   EXPECT_EQ(k.crc16 == &detail::Crc16UpdateClmul, accelerated && detail::ClmulAvailable());
   EXPECT_EQ(k.crc32 == &detail::Crc32UpdateClmul, accelerated && detail::ClmulAvailable());
-  EXPECT_EQ(k.sha1Blocks == &detail::Sha1BlocksShaNi, accelerated && detail::ShaNiAvailable());
+  EXPECT_EQ(k.crc16 == &detail::Crc16UpdateVpclmul, wide);
+  EXPECT_EQ(k.crc32 == &detail::Crc32UpdateVpclmul, wide);
+  // The wide set hashes as the accelerated one does.
+  EXPECT_EQ(k.sha1Blocks == &detail::Sha1BlocksShaNi, (accelerated || wide) && detail::ShaNiAvailable());
 }
 
 TEST_P(ChecksumPathTest, PublishedCheckValues) {
@@ -177,7 +188,9 @@ TEST_P(ChecksumPathTest, KnownAnswersOverManyLengths) {
 TEST_P(ChecksumPathTest, BlockFunctionsEqualTheByteStepsAtAnyLengthAndAlignment) {
   std::mt19937 rng(20240517);
   const TBytes data = RandomBytes(rng, 20000 + 64);
-  std::vector<std::size_t> lengths = {0, 1, 2, 15, 16, 63, 64, 127, 128, 129, 143, 191, 192, 255, 256, 257, 20000};
+  std::vector<std::size_t> lengths = {0,   1,   2,   15,  16,  63,  64,   127,  128,  129,   143,
+                                      191, 192, 255, 256, 257, 511, 512,  513,  527,  575,   576,
+                                      767, 768, 769, 831, 847, 1023, 1024, 1279, 1280, 20000};
   for (int i = 0; i < 150; ++i) lengths.push_back(rng() % 3000);
   for (std::size_t length : lengths) {
     for (std::size_t offset = 0; offset < 64; offset += (length > 3000 ? 7 : 1)) {

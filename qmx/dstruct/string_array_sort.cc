@@ -66,6 +66,82 @@ bool ContainsText(std::string_view bytes, StringView find, const Char* units) {
   return false;
 }
 
+// Dense ranks of the keys at positions 0..n-1: rank i < rank j exactly when
+// key i sorts before key j, equal keys sharing one rank. A key is made of
+// `columns` code-page texts (text(column, position)) compared in turn by
+// their folded code units. The positions are sorted by the texts' folded
+// characters eight at a time, packed into integers; only the positions that
+// tie on a packed group go on to the next one, so a long prefix that all
+// keys share costs a few passes and no character-by-character comparisons.
+template <class TextAt>
+std::vector<std::uint32_t> FoldedRanks(std::int64_t n, TextAt text, int columns, const std::uint8_t* rank) {
+  struct Item {
+    std::uint64_t key;
+    std::uint32_t position;
+  };
+  std::vector<Item> items(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].position = static_cast<std::uint32_t>(i);
+  // same[k]: the key at sorted place k equals the one before it.
+  std::vector<std::uint8_t> same(items.size(), 0);
+  struct Range {
+    std::size_t first, last;  // sorted places [first, last)
+    int column;
+    std::size_t offset;       // characters of the column already ordered
+  };
+  std::vector<Range> work{{0, items.size(), 0, 0}};
+  while (!work.empty()) {
+    const Range r = work.back();
+    work.pop_back();
+    for (std::size_t k = r.first; k < r.last; ++k) {
+      const std::string_view t = text(r.column, items[k].position);
+      items[k].key = detail::PackedFoldedPrefix(t.substr(std::min(r.offset, t.size())), rank);
+    }
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(r.first), items.begin() + static_cast<std::ptrdiff_t>(r.last),
+              [](const Item& a, const Item& b) { return a.key < b.key; });
+    for (std::size_t a = r.first; a < r.last;) {
+      std::size_t b = a + 1;
+      while (b < r.last && items[b].key == items[a].key) ++b;
+      if (b - a > 1) {
+        if ((items[a].key & 0xFF) != 0) {
+          // All eight characters present: the next eight decide.
+          work.push_back({a, b, r.column, r.offset + 8});
+        } else if (r.column + 1 < columns) {
+          work.push_back({a, b, r.column + 1, 0});
+        } else {
+          for (std::size_t k = a + 1; k < b; ++k) same[k] = 1;
+        }
+      }
+      a = b;
+    }
+  }
+  std::vector<std::uint32_t> ranks(items.size());
+  std::uint32_t current = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0 && same[k] == 0) ++current;
+    ranks[items[k].position] = current;
+  }
+  return ranks;
+}
+
+// True when the primary keys often tie on their packed first eight folded
+// characters in a way that leaves a comparison to the texts (more
+// characters follow, or a secondary key decides). Up to 4096 evenly spread
+// keys are looked at; one tie in sixteen counts as often.
+template <class TextAt>
+bool OftenTiedOnPackedPrefix(std::int64_t n, TextAt text, bool secondary, const std::uint8_t* rank) {
+  const std::int64_t m = std::min<std::int64_t>(n, 4096);
+  std::vector<std::uint64_t> sample(static_cast<std::size_t>(m));
+  for (std::int64_t i = 0; i < m; ++i) {
+    sample[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(text(0, i * n / m), rank);
+  }
+  std::sort(sample.begin(), sample.end());
+  std::int64_t ties = 0;
+  for (std::size_t i = 1; i < sample.size(); ++i) {
+    if (sample[i] == sample[i - 1] && ((sample[i] & 0xFF) != 0 || secondary)) ++ties;
+  }
+  return ties * 16 > m;
+}
+
 }  // namespace
 
 // ---- Rows -------------------------------------------------------------------
@@ -199,35 +275,64 @@ void TStringArray::Sort(Integer Col, Integer ColSec, Boolean Ascending) {
       };
       CombSort(n, Ascending, compare, exchangeIndex, passDone);
     } else {
-      // Without a hook a key is the folded text of a cell, fixed for the whole
-      // sort. The pooled bytes are compared through the folding table; the
-      // first eight folded characters of every key are packed into an integer
-      // that travels with the index entry, so most comparisons touch neither
-      // the table nor the pools. The outcome of every comparison, and hence
-      // the exchange sequence, is the same as comparing the texts.
+      // Without a hook a key is the folded text of a cell (primary, then
+      // secondary), fixed for the whole sort, and the comb sort compares
+      // integers that stand for the keys, in one of two ways:
+      //  - packed keys: the first eight folded characters of every key in an
+      //    integer that travels with the index entry; only equal integers
+      //    leave the comparison to the texts. Best when that is rare.
+      //  - ranks: the distinct keys are ranked once (sorted eight characters
+      //    at a time), so that no comparison touches a text. Best when many
+      //    keys share their first eight characters.
+      // Either way the outcome of every comparison, and hence the exchanges
+      // and the progress reports, are those of comparing the texts.
       const detail::TCp1252Order& order = detail::Cp1252Order();
       const Char* folded = order.folded.data();
+      const std::uint8_t* foldedRank = order.foldedRank.data();
       const bool primary = Col >= 0 && Col <= FNCol;
       const bool secondary = ColSec > 0 && ColSec <= FNCol;
       auto cell = [&](Integer c, std::int64_t position) {
         return PhysicalCell(c, FSortIx[static_cast<std::size_t>(position)]);
       };
+      auto textAt = [&](int column, std::int64_t position) -> std::string_view {
+        if (column == 0) return primary ? cell(Col, position) : std::string_view();
+        return secondary ? cell(ColSec, position) : std::string_view();
+      };
+      enum class Method { kTexts, kRanks, kPacked } method = Method::kTexts;
+      std::vector<std::uint32_t> ranks;
       std::vector<std::uint64_t> primaryKeys, secondaryKeys;
-      bool packed = true;
       try {
-        primaryKeys.assign(static_cast<std::size_t>(n), 0);
-        if (secondary) secondaryKeys.assign(static_cast<std::size_t>(n), 0);
-      } catch (const std::bad_alloc&) {
-        packed = false;
-      }
-      if (packed) {
-        const std::uint8_t* rank = order.foldedRank.data();
-        for (std::int64_t i = 0; i < n; ++i) {
-          if (primary) primaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(Col, i), rank);
-          if (secondary) {
-            secondaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(ColSec, i), rank);
+        if (OftenTiedOnPackedPrefix(n, textAt, secondary, foldedRank)) {
+          ranks = FoldedRanks(n, textAt, secondary ? 2 : 1, foldedRank);
+          method = Method::kRanks;
+        } else {
+          primaryKeys.assign(static_cast<std::size_t>(n), 0);
+          if (secondary) secondaryKeys.assign(static_cast<std::size_t>(n), 0);
+          for (std::int64_t i = 0; i < n; ++i) {
+            if (primary) primaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(Col, i), foldedRank);
+            if (secondary) {
+              secondaryKeys[static_cast<std::size_t>(i)] = detail::PackedFoldedPrefix(cell(ColSec, i), foldedRank);
+            }
           }
+          method = Method::kPacked;
         }
+      } catch (const std::bad_alloc&) {
+        method = Method::kTexts;  // out of memory for the keys: compare the texts as they stand
+      }
+      if (method == Method::kRanks) {
+        std::uint32_t* rank = ranks.data();
+        Integer* index = FSortIx.data();
+        auto compare = [rank](std::int64_t i, std::int64_t j) {
+          const std::uint32_t a = rank[i];
+          const std::uint32_t b = rank[j];
+          return a < b ? -1 : (a > b ? 1 : 0);
+        };
+        auto exchange = [rank, index](std::int64_t i, std::int64_t j) {
+          std::swap(index[i], index[j]);
+          std::swap(rank[i], rank[j]);
+        };
+        CombSort(n, Ascending, compare, exchange, passDone);
+      } else if (method == Method::kPacked) {
         auto comparePacked = [&](const std::vector<std::uint64_t>& keys, Integer c, std::int64_t i,
                                  std::int64_t j) {
           const std::uint64_t a = keys[static_cast<std::size_t>(i)];

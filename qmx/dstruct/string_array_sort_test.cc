@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,6 +246,112 @@ TEST(StringArraySort, FastPathMakesTheSameExchangesAsTheTextComparison) {
           b = AsciiLowerCase(Text(plain, 2, r + 1));
         }
         ASSERT_TRUE(ascending ? a <= b : a >= b) << r;
+      }
+    }
+  }
+}
+
+Ints UnsortedOrder(std::int64_t n) {
+  Ints order(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<Integer>(i + 1);
+  return order;
+}
+
+// The comb sort written out with the plain comparison of folded texts
+// (primary column, then the secondary one on a tie): the row order after
+// every pass of an unsorted array.
+std::vector<Ints> ReferencePasses(const TStringArray& sa, Integer col, Integer colSec, bool ascending) {
+  const auto n = static_cast<std::int64_t>(sa.NrOfRows());
+  Ints order = Order(sa);
+  // `sa` is unsorted, so row r shows physical row r.
+  EXPECT_EQ(order, UnsortedOrder(n));
+  auto keyAt = [&](Integer c, std::int64_t position) {
+    return AsciiLowerCase(sa.GetString(c, order[static_cast<std::size_t>(position)]).ToString());
+  };
+  std::vector<Ints> passes;
+  std::int64_t gap = n;
+  for (;;) {
+    gap = (10 * gap) / 13;
+    if (gap == 0) gap = 1;
+    bool swapped = false;
+    for (std::int64_t i = 0; i + gap < n; ++i) {
+      int c = keyAt(col, i).compare(keyAt(col, i + gap));
+      if (c == 0 && colSec > 0) c = keyAt(colSec, i).compare(keyAt(colSec, i + gap));
+      if (ascending ? c > 0 : c < 0) {
+        std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(i + gap)]);
+        swapped = true;
+      }
+    }
+    passes.push_back(order);
+    if (gap == 1 && !swapped) break;
+  }
+  return passes;
+}
+
+// The row order seen by every progress report of a sort, and the figures.
+struct SortTrace {
+  std::vector<Ints> orders;
+  Ints percents;
+};
+
+SortTrace TraceSort(TStringArray& sa, Integer col, Integer colSec, bool ascending) {
+  SortTrace trace;
+  sa.OnPercentDone = [&](TObject*, Integer p) {
+    trace.percents.push_back(p);
+    trace.orders.push_back(Order(sa));
+  };
+  sa.Sort(col, colSec, ascending);
+  sa.OnPercentDone = nullptr;
+  return trace;
+}
+
+TEST(StringArraySort, EveryPassLeavesTheOrderOfThePlainComparison) {
+  struct DataSet {
+    const char* name;
+    std::function<std::string(std::mt19937&, Integer column)> make;
+  };
+  const std::string printable = "aAbBzZ09 _~\x80\xC4\xE4\xFF";
+  const DataSet sets[] = {
+      {"random",
+       [&](std::mt19937& rng, Integer) {
+         std::string bytes(rng() % 13, ' ');
+         for (char& ch : bytes) ch = printable[rng() % printable.size()];
+         return bytes;
+       }},
+      // A ten-character prefix shared by all, then a few mixed-case letters
+      // from a small set, so that keys tie and differ only in case.
+      {"common prefix",
+       [](std::mt19937& rng, Integer column) {
+         std::string bytes = column == 1 ? "Record-00-" : "Rec";
+         const int tail = column == 1 ? 3 : static_cast<int>(rng() % 10);
+         for (int i = 0; i < tail; ++i) bytes += "aAbBc"[rng() % 5];
+         return bytes;
+       }},
+  };
+  for (const DataSet& set : sets) {
+    std::mt19937 rng(7);
+    TStringArray base;
+    ASSERT_TRUE(base.Resize(2, 400));
+    for (Integer r = 1; r <= 400; ++r) {
+      for (Integer c = 1; c <= 2; ++c) base.SetString(c, r, TCellText::FromBytes(set.make(rng, c)));
+    }
+    for (const bool ascending : {true, false}) {
+      for (const Integer secondary : {0, 2}) {
+        SCOPED_TRACE(::testing::Message() << set.name << " ascending " << ascending << " secondary " << secondary);
+        TStringArray plain;
+        plain.Assign(base);
+        const std::vector<Ints> reference = ReferencePasses(base, 1, secondary, ascending);
+        const SortTrace fast = TraceSort(plain, 1, secondary, ascending);
+        // 0 before the first pass, a report after every pass, 100 at the end.
+        ASSERT_EQ(fast.orders.size(), reference.size() + 2);
+        for (std::size_t k = 0; k < reference.size(); ++k) ASSERT_EQ(fast.orders[k + 1], reference[k]) << "pass " << k;
+        // The hooked path compares the texts themselves; its reports agree.
+        TStringArray hooked;
+        hooked.Assign(base);
+        hooked.OnBeforeSortExchange = [](TObject*, String, String&) {};
+        const SortTrace slow = TraceSort(hooked, 1, secondary, ascending);
+        EXPECT_EQ(fast.percents, slow.percents);
+        EXPECT_EQ(fast.orders, slow.orders);
       }
     }
   }

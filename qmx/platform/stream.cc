@@ -24,6 +24,10 @@ constexpr std::int64_t kCopyBlock = 1 << 20;
 // The largest transfer handed to one read(2)/write(2) call.
 constexpr std::int64_t kMaxIoChunk = 1 << 30;
 
+// The file stream's read-ahead block. Reads of at least this size go to the
+// caller's buffer directly.
+constexpr std::size_t kReadAhead = 64 * 1024;
+
 String QuotedName(const String& name) { return u"\"" + name + u"\""; }
 
 String OsReason(int err) { return FromUtf8(std::strerror(err)); }
@@ -99,7 +103,10 @@ TFileStream::TFileStream(const String& fileName, std::uint16_t mode) : fileName_
   }
   int flags = O_RDONLY;
   switch (mode & 0x0003) {
-    case fmOpenWrite: flags = O_WRONLY; break;
+    case fmOpenWrite:
+      flags = O_WRONLY;
+      writeOnly_ = true;
+      break;
     case fmOpenReadWrite: flags = O_RDWR; break;
     default: flags = O_RDONLY; break;
   }
@@ -120,16 +127,32 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-  if (count <= 0) return 0;
-  auto* out = static_cast<std::uint8_t*>(buffer);
+int TFileStream::Handle() const {
+  DropReadAhead();
+  return fd_;
+}
+
+void TFileStream::DropReadAhead() const {
+  if (len_ == 0) return;
+  // The descriptor stands at the end of the block; bring it back to the
+  // stream's position unless the block was read to its end.
+  if (pos_ != len_) ::lseek(fd_, static_cast<off_t>(base_ + static_cast<std::int64_t>(pos_)), SEEK_SET);
+  pos_ = 0;
+  len_ = 0;
+}
+
+void TFileStream::RaiseReadError(int err) const {
+  throw EReadError(u"Cannot read file " + QuotedName(fileName_) + u". " + OsReason(err));
+}
+
+std::int64_t TFileStream::ReadDirect(std::uint8_t* out, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
     const std::int64_t want = std::min(count - done, kMaxIoChunk);
     const ssize_t got = ::read(fd_, out + done, static_cast<std::size_t>(want));
     if (got < 0) {
       if (errno == EINTR) continue;
-      break;
+      RaiseReadError(errno);
     }
     if (got == 0) break;
     done += got;
@@ -137,8 +160,56 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
   return done;
 }
 
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+  // A stream opened for writing only has nothing to read.
+  if (count <= 0 || writeOnly_) return 0;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    if (pos_ < len_) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(count - done, static_cast<std::int64_t>(len_ - pos_)));
+      std::memcpy(out + done, block_.get() + pos_, n);
+      pos_ += n;
+      done += static_cast<std::int64_t>(n);
+      continue;
+    }
+    if (count - done >= static_cast<std::int64_t>(kReadAhead)) {
+      // A large read gains nothing from the block.
+      DropReadAhead();
+      return done + ReadDirect(out + done, count - done);
+    }
+    // Refill. The block's file offset is known when the last one was read
+    // to its end; otherwise ask the descriptor, and a file that cannot tell
+    // (a pipe) is read without read-ahead, as it cannot seek back either.
+    std::int64_t at = base_ + static_cast<std::int64_t>(len_);
+    if (len_ == 0) {
+      const off_t where = ::lseek(fd_, 0, SEEK_CUR);
+      if (where < 0) return done + ReadDirect(out + done, count - done);
+      at = static_cast<std::int64_t>(where);
+    }
+    if (!block_) block_.reset(new std::uint8_t[kReadAhead]);
+    ssize_t got;
+    do {
+      got = ::read(fd_, block_.get(), kReadAhead);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      const int err = errno;
+      pos_ = 0;
+      len_ = 0;
+      RaiseReadError(err);
+    }
+    // The end of the file is not remembered: a file that grows reads on.
+    base_ = at;
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(got);
+    if (got == 0) break;
+  }
+  return done;
+}
+
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
   if (count <= 0) return 0;
+  DropReadAhead();
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
@@ -162,6 +233,22 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     case soFromEnd: whence = SEEK_END; break;
     default: return -1;
   }
+  if (len_ > 0) {
+    // A target inside the read-ahead block (its end included) moves within
+    // it; any other target first gives the block back.
+    const std::int64_t here = base_ + static_cast<std::int64_t>(pos_);
+    std::int64_t target = -1;
+    if (origin == soFromBeginning) {
+      target = offset;
+    } else if (origin == soFromCurrent && __builtin_add_overflow(here, offset, &target)) {
+      target = -1;
+    }
+    if (target >= base_ && target <= base_ + static_cast<std::int64_t>(len_)) {
+      pos_ = static_cast<std::size_t>(target - base_);
+      return target;
+    }
+    DropReadAhead();
+  }
   // lseek refuses negative targets with EINVAL and leaves the offset alone.
   const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
   return result < 0 ? -1 : static_cast<std::int64_t>(result);
@@ -175,6 +262,7 @@ std::int64_t TFileStream::Size() {
 
 void TFileStream::SetSize(std::int64_t size) {
   if (size < 0) return;
+  DropReadAhead();
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     throw EStreamError(u"Cannot set the size of file " + QuotedName(fileName_) + u". " +
                        OsReason(errno));

@@ -13,7 +13,9 @@
 // file when it is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +88,15 @@ class TStream : public TObject {
 
 // A file on the host, opened or created by name. The name is a host path;
 // the translation from the library's names to host paths is in one place.
+//
+// Small reads are served from a read-ahead block, so that reading a file a
+// few bytes or a line at a time costs no system call per read. The block is
+// invisible from outside: Position, Seek and Size report what they would
+// without it, a seek inside the block moves within it, and a write, a
+// resize or a seek elsewhere drops it (the descriptor's offset is then put
+// back at the stream's position). A read error raises EReadError ("Cannot
+// read file "<name>". <reason>") rather than passing for the end of the
+// file.
 class TFileStream : public TStream {
  public:
   // Opens `fileName` with `mode` (fmCreate or fmOpenRead/Write/ReadWrite,
@@ -108,13 +119,27 @@ class TFileStream : public TStream {
 
   // The name the stream was opened with.
   const String& FileName() const { return fileName_; }
-  // The host file descriptor.
-  int Handle() const { return fd_; }
+  // The host file descriptor, its offset at the stream's position (any
+  // read-ahead is given back first).
+  int Handle() const;
 
  private:
+  // The read-ahead block holds the file's bytes [base_, base_ + len_); the
+  // stream stands at base_ + pos_ (pos_ <= len_) and the descriptor's offset
+  // at base_ + len_. len_ == 0 when nothing is held, and then the stream
+  // stands at the descriptor's offset.
+  void DropReadAhead() const;
+  std::int64_t ReadDirect(std::uint8_t* out, std::int64_t count);
+  [[noreturn]] void RaiseReadError(int err) const;
 
   String fileName_;
   int fd_ = -1;
+  bool writeOnly_ = false;
+  // Mutable so that Handle() const can give the read-ahead back.
+  std::unique_ptr<std::uint8_t[]> block_;
+  mutable std::int64_t base_ = 0;
+  mutable std::size_t pos_ = 0;
+  mutable std::size_t len_ = 0;
 };
 
 // A growable block of memory. Reads stop at the end; writes extend it.

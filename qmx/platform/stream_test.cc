@@ -2,7 +2,13 @@
 
 #include "qmx/platform/stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <random>
 
 #include <cstring>
 #include <fstream>
@@ -392,6 +398,182 @@ TEST(StringStreamTest, WriteAndReadStrings) {
   EXPECT_EQ(s.ReadString(10), u"\u00c4!");
   EXPECT_EQ(s.ReadString(10), u"");
   EXPECT_EQ(s.ReadString(-1), u"");
+}
+
+
+// ---- File stream read-ahead ------------------------------------------------
+// Small reads come from a read-ahead block; what the stream reports and
+// where its writes land must be what they would be without it.
+
+// A long run of mixed operations on a file stream and on a memory stream
+// (which has no read-ahead) gives the same results, positions and bytes.
+// The file is larger than one read-ahead block, and the offsets land inside
+// the block, just outside it, before the start and past the end.
+TEST(FileStreamReadAheadTest, MixedOperationsMatchAMemoryStream) {
+  TempDir dir;
+  TFileStream file(NameOf(dir.File("model.bin")), fmCreate);
+  TMemoryStream memory;
+  std::mt19937 rng(20261213);
+  std::vector<std::uint8_t> seed(200000);
+  for (auto& b : seed) b = static_cast<std::uint8_t>(rng());
+  file.WriteBuffer(seed.data(), static_cast<std::int64_t>(seed.size()));
+  memory.WriteBuffer(seed.data(), static_cast<std::int64_t>(seed.size()));
+  file.SetPosition(0);
+  memory.SetPosition(0);
+
+  const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<std::uint8_t> a(100000), b(100000);
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const int op = pick(100);
+    if (op < 45) {
+      // Mostly short reads, now and then one larger than the block.
+      const std::int64_t n = pick(10) == 0 ? 65536 + pick(30000) : 1 + pick(600);
+      const std::int64_t got = file.Read(a.data(), n);
+      ASSERT_EQ(got, memory.Read(b.data(), n));
+      ASSERT_EQ(std::memcmp(a.data(), b.data(), static_cast<std::size_t>(got)), 0);
+    } else if (op < 60) {
+      const std::int64_t n = 1 + pick(300);
+      for (std::int64_t i = 0; i < n; ++i) a[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rng());
+      ASSERT_EQ(file.Write(a.data(), n), memory.Write(a.data(), n));
+    } else if (op < 90) {
+      const auto origin = static_cast<TSeekOrigin>(pick(3));
+      std::int64_t offset = 0;
+      switch (pick(4)) {
+        case 0: offset = pick(1200) - 600; break;                  // near the position
+        case 1: offset = pick(140000) - 70000; break;              // a block away
+        case 2: offset = origin == soFromEnd ? -pick(250000) : pick(250000); break;
+        default: offset = -(1 + pick(300000)); break;              // often before the start
+      }
+      ASSERT_EQ(file.Seek(offset, origin), memory.Seek(offset, origin)) << origin << " " << offset;
+    } else if (op < 93) {
+      const std::int64_t size = pick(260000);
+      file.SetSize(size);
+      memory.SetSize(size);
+    } else {
+      ASSERT_EQ(file.Size(), memory.Size());
+    }
+    ASSERT_EQ(file.Position(), memory.Position());
+  }
+  ASSERT_EQ(file.Size(), memory.Size());
+  file.SetPosition(0);
+  std::vector<std::uint8_t> whole(static_cast<std::size_t>(file.Size()));
+  file.ReadBuffer(whole.data(), file.Size());
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), memory.Memory()));
+}
+
+// Each case reads three bytes of "0123456789" (filling the read-ahead block)
+// and then does one thing.
+struct AfterReadCase {
+  const char* name;
+  std::function<void(TFileStream&)> act;
+  std::int64_t position;  // Position() afterwards
+  std::string rest;       // what reading on from there gives
+  std::string contents;   // the file afterwards
+};
+
+TEST(FileStreamReadAheadTest, PositionAndContentsAfterAShortRead) {
+  const AfterReadCase cases[] = {
+      {"nothing", [](TFileStream&) {}, 3, "3456789", "0123456789"},
+      {"seek back in the block", [](TFileStream& s) { EXPECT_EQ(s.Seek(-2, soFromCurrent), 1); }, 1, "123456789",
+       "0123456789"},
+      {"seek to the start", [](TFileStream& s) { EXPECT_EQ(s.Seek(0, soFromBeginning), 0); }, 0, "0123456789",
+       "0123456789"},
+      {"seek from the end", [](TFileStream& s) { EXPECT_EQ(s.Seek(-4, soFromEnd), 6); }, 6, "6789", "0123456789"},
+      {"seek before the start", [](TFileStream& s) { EXPECT_EQ(s.Seek(-5, soFromCurrent), -1); }, 3, "3456789",
+       "0123456789"},
+      {"seek past the end", [](TFileStream& s) { EXPECT_EQ(s.Seek(20, soFromBeginning), 20); }, 20, "",
+       "0123456789"},
+      {"write", [](TFileStream& s) { s.WriteBuffer("AB", 2); }, 5, "56789", "012AB56789"},
+      {"write after a seek back", [](TFileStream& s) { s.Seek(-3, soFromCurrent); s.WriteBuffer("Z", 1); }, 1,
+       "123456789", "Z123456789"},
+      {"truncate before the position", [](TFileStream& s) { s.SetSize(2); }, 2, "", "01"},
+      {"truncate after the position", [](TFileStream& s) { s.SetSize(5); }, 3, "34", "01234"},
+      {"extend", [](TFileStream& s) { s.SetSize(12); }, 3, std::string("3456789\0\0", 9),
+       std::string("0123456789\0\0", 12)},
+  };
+  for (const AfterReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteHostFile(dir.File("d.bin"), "0123456789");
+    {
+      TFileStream s(NameOf(dir.File("d.bin")), fmOpenReadWrite);
+      char head[3];
+      s.ReadBuffer(head, 3);
+      c.act(s);
+      EXPECT_EQ(s.Position(), c.position);
+      char rest[32];
+      const std::int64_t n = s.Read(rest, sizeof rest);
+      EXPECT_EQ(std::string(rest, static_cast<std::size_t>(n)), c.rest);
+      EXPECT_EQ(s.Position(), c.position + n);
+    }
+    EXPECT_EQ(ReadHostFile(dir.File("d.bin")), c.contents);
+  }
+}
+
+TEST(FileStreamReadAheadTest, HandleStandsAtThePosition) {
+  TempDir dir;
+  WriteHostFile(dir.File("h.bin"), "abcdefgh");
+  TFileStream s(NameOf(dir.File("h.bin")), fmOpenRead);
+  char c;
+  s.ReadBuffer(&c, 1);
+  s.ReadBuffer(&c, 1);
+  EXPECT_EQ(::lseek(s.Handle(), 0, SEEK_CUR), 2);
+  char next = 0;
+  ASSERT_EQ(::read(s.Handle(), &next, 1), 1);
+  EXPECT_EQ(next, 'c');
+  // The stream goes on from where the descriptor was moved.
+  s.ReadBuffer(&c, 1);
+  EXPECT_EQ(c, 'd');
+  EXPECT_EQ(s.Position(), 4);
+}
+
+TEST(FileStreamReadAheadTest, BytesAppendedAfterTheEndAreRead) {
+  TempDir dir;
+  WriteHostFile(dir.File("g.bin"), "ab");
+  TFileStream s(NameOf(dir.File("g.bin")), fmOpenRead);
+  char buf[8];
+  EXPECT_EQ(s.Read(buf, 8), 2);
+  EXPECT_EQ(s.Read(buf, 8), 0);
+  {
+    std::ofstream more(dir.File("g.bin"), std::ios::binary | std::ios::app);
+    more << "cd";
+  }
+  ASSERT_EQ(s.Read(buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "cd");
+  EXPECT_EQ(s.Position(), 4);
+}
+
+TEST(FileStreamReadAheadTest, PipeIsReadWithoutReadAhead) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Read and write at once, so that opening does not wait for a partner.
+  TFileStream s(FromUtf8(fifo), fmOpenReadWrite);
+  s.WriteBuffer("hello", 5);
+  char buf[3];
+  ASSERT_EQ(s.Read(buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "hel");
+  EXPECT_EQ(s.Position(), -1);  // a pipe has no position
+  ASSERT_EQ(s.Read(buf, 2), 2);
+  EXPECT_EQ(std::string(buf, 2), "lo");
+}
+
+TEST(FileStreamReadAheadTest, ReadFailureRaisesReadErrorNamingFileAndReason) {
+  // The first page of a process's memory is never mapped: reading it from
+  // offset 0 fails with an I/O error.
+  if (::access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
+  TFileStream s(u"/proc/self/mem", fmOpenRead);
+  for (const std::int64_t count : {std::int64_t{1}, std::int64_t{1} << 20}) {
+    SCOPED_TRACE(count);
+    std::vector<char> buf(static_cast<std::size_t>(count));
+    try {
+      s.Read(buf.data(), count);
+      FAIL() << "no EReadError";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), u"Cannot read file \"/proc/self/mem\". " + FromUtf8(std::strerror(EIO)));
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -40,6 +45,51 @@ std::string ParentOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// The offset of the first CR or LF in p[0, n), or n.
+std::size_t FindLineBreak(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  }
+  return n;
+}
+
+// The Windows-1252 characters of the n bytes at p, into out[0, n). Only the
+// bytes 80-9F stand for a character other than their own code, so blocks
+// without them are simply widened.
+void WidenCp1252(const char* p, std::size_t n, Char* out) {
+  static const std::array<Char, 256> kTable = [] {
+    std::array<Char, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) table[b] = Cp1252ToChar(static_cast<std::uint8_t>(b));
+    return table;
+  }();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top3 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i c1 = _mm_set1_epi8(static_cast<char>(0x80));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top3), c1)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    } else {
+      for (std::size_t j = i; j < i + 16; ++j) out[j] = kTable[static_cast<std::uint8_t>(p[j])];
+    }
+  }
+#endif
+  for (; i < n; ++i) out[i] = kTable[static_cast<std::uint8_t>(p[i])];
 }
 
 }  // namespace
@@ -270,18 +320,11 @@ void TextFile::ReadLn(String& line) {
     if (pos_ == len_ && Fill() == 0) break;
     const char* begin = buf_.data() + pos_;
     const char* end = buf_.data() + len_;
-    const char* stop = begin;
-    while (stop != end && *stop != '\r' && *stop != '\n') ++stop;
+    const char* stop = begin + FindLineBreak(begin, static_cast<std::size_t>(end - begin));
     if (encoding_ == teCp1252) {
       const std::size_t old = line.size();
       line.resize(old + static_cast<std::size_t>(stop - begin));
-      // Only the bytes 80-9F stand for a character other than their own
-      // code; the rest are decoded in line.
-      Char* out = line.data() + old;
-      for (const char* p = begin; p != stop; ++p) {
-        const auto b = static_cast<std::uint8_t>(*p);
-        *out++ = (b & 0xE0) == 0x80 ? Cp1252ToChar(b) : static_cast<Char>(b);
-      }
+      WidenCp1252(begin, static_cast<std::size_t>(stop - begin), line.data() + old);
     } else {
       raw.append(begin, stop);
     }

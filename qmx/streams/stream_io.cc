@@ -23,7 +23,7 @@ constexpr std::size_t kExtendedBytes = 10;
 
 // The first read-ahead of the line reader: a few typical lines. Longer
 // lines make the reader read larger blocks.
-constexpr std::size_t kLineBlock = detail::StreamReader::kInlineBlock;
+constexpr std::size_t kLineBlock = 128;
 // Readers that take the whole rest of a stream read in large blocks.
 constexpr std::size_t kBulkBlock = 64 * 1024;
 

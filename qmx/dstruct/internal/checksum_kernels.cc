@@ -12,8 +12,10 @@ namespace qmx::detail {
 namespace {
 
 // Slicing tables: entry [k][v] is the register after byte v followed by k
-// zero bytes, starting from 0. Row 0 is the byte table itself.
-using Crc16Slices = std::array<std::array<std::uint16_t, 256>, 8>;
+// zero bytes, starting from 0. Row 0 is the byte table itself. The CRC-16
+// has sixteen rows, so that a 16-byte piece (a common record size) takes
+// one round of independent look-ups.
+using Crc16Slices = std::array<std::array<std::uint16_t, 256>, 16>;
 using Crc32Slices = std::array<std::array<std::uint32_t, 256>, 8>;
 
 constexpr Crc16Slices MakeCrc16Slices() {
@@ -23,7 +25,7 @@ constexpr Crc16Slices MakeCrc16Slices() {
     for (int bit = 0; bit < 8; ++bit) c = (c & 0x8000u) ? ((c << 1) ^ 0x1021u) : (c << 1);
     t[0][i] = static_cast<std::uint16_t>(c & 0xFFFFu);
   }
-  for (std::size_t k = 1; k < 8; ++k) {
+  for (std::size_t k = 1; k < 16; ++k) {
     for (unsigned i = 0; i < 256; ++i) {
       const unsigned prev = t[k - 1][i];
       t[k][i] = static_cast<std::uint16_t>(t[0][prev >> 8] ^ ((prev << 8) & 0xFFFFu));
@@ -74,6 +76,16 @@ const std::array<std::uint32_t, 256> kCrc32Table = kCrc32Slices[0];
 std::uint16_t Crc16UpdatePortable(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
   const auto& t = kCrc16Slices;
   unsigned c = crc;
+  while (count >= 16) {
+    const unsigned b0 = data[0] ^ (c >> 8);
+    const unsigned b1 = data[1] ^ (c & 0xFFu);
+    c = (t[15][b0] ^ t[14][b1] ^ t[13][data[2]] ^ t[12][data[3]]) ^
+        (t[11][data[4]] ^ t[10][data[5]] ^ t[9][data[6]] ^ t[8][data[7]]) ^
+        (t[7][data[8]] ^ t[6][data[9]] ^ t[5][data[10]] ^ t[4][data[11]]) ^
+        (t[3][data[12]] ^ t[2][data[13]] ^ t[1][data[14]] ^ t[0][data[15]]);
+    data += 16;
+    count -= 16;
+  }
   while (count >= 8) {
     // The register lines up with the first two bytes (most significant bit
     // first), so it is folded into them and the eight bytes are looked up
@@ -203,6 +215,21 @@ bool ShaNiAvailable() {
 #endif
 }
 
+bool WideClmulAvailable() {
+#if defined(__x86_64__)
+  static const bool available = [] {
+    __builtin_cpu_init();
+    // The run-time library also checks that the operating system saves the
+    // AVX-512 registers.
+    return ClmulAvailable() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("vpclmulqdq");
+  }();
+  return available;
+#else
+  return false;
+#endif
+}
+
 bool AcceleratedChecksumsAvailable() { return ClmulAvailable() || ShaNiAvailable(); }
 
 namespace {
@@ -219,24 +246,62 @@ const ChecksumKernels& AcceleratedKernels() {
   return kernels;
 }
 
-std::atomic<const ChecksumKernels*>& ActivePointer() {
-  static std::atomic<const ChecksumKernels*> active{AcceleratedChecksumsAvailable() ? &AcceleratedKernels()
-                                                                                     : &kPortableKernels};
-  return active;
+const ChecksumKernels& WideKernels() {
+  static const ChecksumKernels kernels{
+      &Crc16UpdateVpclmul,
+      &Crc32UpdateVpclmul,
+      ShaNiAvailable() ? &Sha1BlocksShaNi : &Sha1BlocksPortable,
+  };
+  return kernels;
+}
+
+// The best set at or below `path` that this processor can run.
+const ChecksumKernels* KernelsFor(ChecksumPath path) {
+  if (path == ChecksumPath::kWide && WideClmulAvailable()) return &WideKernels();
+  if (path != ChecksumPath::kPortable && AcceleratedChecksumsAvailable()) return &AcceleratedKernels();
+  return &kPortableKernels;
+}
+
+// The set in place before the first checksum: each kernel installs the
+// best set for this processor (unless SetChecksumPath came first) and runs
+// its kernel.
+const ChecksumKernels& InstallBest();
+
+std::uint16_t Crc16FirstUse(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  return InstallBest().crc16(crc, data, count);
+}
+std::uint32_t Crc32FirstUse(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
+  return InstallBest().crc32(crc, data, count);
+}
+void Sha1FirstUse(std::uint32_t* state, const std::uint8_t* data, std::size_t blocks) {
+  InstallBest().sha1Blocks(state, data, blocks);
+}
+
+constexpr ChecksumKernels kFirstUseKernels{&Crc16FirstUse, &Crc32FirstUse, &Sha1FirstUse};
+
+}  // namespace
+
+constinit std::atomic<const ChecksumKernels*> gActiveChecksumKernels{&kFirstUseKernels};
+
+namespace {
+
+const ChecksumKernels& InstallBest() {
+  const ChecksumKernels* expected = &kFirstUseKernels;
+  gActiveChecksumKernels.compare_exchange_strong(expected, KernelsFor(ChecksumPath::kWide), std::memory_order_relaxed);
+  return ActiveChecksumKernels();
 }
 
 }  // namespace
 
-const ChecksumKernels& ActiveChecksumKernels() { return *ActivePointer().load(std::memory_order_relaxed); }
-
 ChecksumPath CurrentChecksumPath() {
-  return &ActiveChecksumKernels() == &kPortableKernels ? ChecksumPath::kPortable : ChecksumPath::kAccelerated;
+  const ChecksumKernels* active = &InstallBest();
+  if (active == &kPortableKernels) return ChecksumPath::kPortable;
+  return active == &WideKernels() ? ChecksumPath::kWide : ChecksumPath::kAccelerated;
 }
 
 ChecksumPath SetChecksumPath(ChecksumPath path) {
   const ChecksumPath previous = CurrentChecksumPath();
-  const bool accelerated = path == ChecksumPath::kAccelerated && AcceleratedChecksumsAvailable();
-  ActivePointer().store(accelerated ? &AcceleratedKernels() : &kPortableKernels, std::memory_order_relaxed);
+  gActiveChecksumKernels.store(KernelsFor(path), std::memory_order_relaxed);
   return previous;
 }
 

@@ -8,14 +8,19 @@
 // time) and the SHA extensions. The accelerated set is chosen at the first
 // use: its CRC kernels when the processor offers PCLMULQDQ, SSSE3 and
 // SSE4.1, its SHA-1 kernel when it offers SHA, SSSE3 and SSE4.1, and the
-// portable kernel in place of any whose instructions are missing. Each
-// kernel gives exactly the result of the byte-at-a-time definition.
+// portable kernel in place of any whose instructions are missing. A third,
+// wide set folds the CRCs 2048 bits at a time with VPCLMULQDQ on AVX-512
+// registers (SHA-1 as in the accelerated set); it is the one chosen when
+// the processor and the operating system offer AVX-512F, AVX-512BW and
+// VPCLMULQDQ besides the accelerated set's instructions. Each kernel gives
+// exactly the result of the byte-at-a-time definition.
 //
 // The CRC kernels work on the bare register: no start value is applied and
 // no final inversion is made; the caller does both.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,13 +42,17 @@ void Sha1BlocksPortable(std::uint32_t state[5], const std::uint8_t* data, std::s
 std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count);
 std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count);
 void Sha1BlocksShaNi(std::uint32_t state[5], const std::uint8_t* data, std::size_t blocks);
+// Wide kernels: only when WideClmulAvailable().
+std::uint16_t Crc16UpdateVpclmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count);
+std::uint32_t Crc32UpdateVpclmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count);
 
 bool ClmulAvailable();
 bool ShaNiAvailable();
+bool WideClmulAvailable();
 // True when at least one accelerated kernel can run here.
 bool AcceleratedChecksumsAvailable();
 
-enum class ChecksumPath : std::uint8_t { kPortable, kAccelerated };
+enum class ChecksumPath : std::uint8_t { kPortable, kAccelerated, kWide };
 
 struct ChecksumKernels {
   std::uint16_t (*crc16)(std::uint16_t, const std::uint8_t*, std::size_t);
@@ -51,13 +60,21 @@ struct ChecksumKernels {
   void (*sha1Blocks)(std::uint32_t*, const std::uint8_t*, std::size_t);
 };
 
-// The kernel set in use: the accelerated one when the processor has any of
-// its instructions, unless SetChecksumPath chose otherwise.
-const ChecksumKernels& ActiveChecksumKernels();
+// The kernel set in use: the wide one when the processor has its
+// instructions, else the accelerated one when it has any of its
+// instructions, unless SetChecksumPath chose otherwise. Until the first
+// checksum it points to a set whose kernels make that choice and then run
+// the chosen kernel, so that a checksum costs one indirect call and no
+// check of its own.
+extern std::atomic<const ChecksumKernels*> gActiveChecksumKernels;
+inline const ChecksumKernels& ActiveChecksumKernels() {
+  return *gActiveChecksumKernels.load(std::memory_order_relaxed);
+}
 
 // Makes every checksum function use `path` and returns the path used before.
-// Asking for the accelerated path on a processor without it keeps the
-// portable one (and still returns the previous path). Meant for tests and
+// Asking for a path the processor cannot run takes the best one below it
+// (wide, then accelerated, then portable) and still returns the previous
+// path. Meant for tests and
 // benchmarks that compare the two; not synchronised with running checksums.
 ChecksumPath SetChecksumPath(ChecksumPath path);
 ChecksumPath CurrentChecksumPath();

@@ -21,6 +21,12 @@
 //
 // The start value of the register enters by adding it to the first bytes:
 // that is exactly what the byte-at-a-time step does with it.
+//
+// The wide kernels do the same with 512-bit registers (VPCLMULQDQ under
+// AVX-512): four of them walk over the data 256 bytes at a time, each a row
+// of four 128-bit accumulators folded by the same constants, so the data
+// streams at memory speed. They then fold into one 512-bit register, its
+// four 128-bit lanes into one, and finish as the 128-bit kernels do.
 #include "qmx/dstruct/internal/checksum_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -72,6 +78,8 @@ constexpr FoldConstants Crc32Fold(unsigned d) {
   return {Reflected32(XPowMod(d + 63, kPoly32, 32)), Reflected32(XPowMod(d - 1, kPoly32, 32))};
 }
 
+constexpr FoldConstants kCrc16By2048 = Crc16Fold(2048);
+constexpr FoldConstants kCrc32By2048 = Crc32Fold(2048);
 constexpr FoldConstants kCrc16By512 = Crc16Fold(512);
 constexpr FoldConstants kCrc16By128 = Crc16Fold(128);
 constexpr FoldConstants kCrc32By512 = Crc32Fold(512);
@@ -79,6 +87,8 @@ constexpr FoldConstants kCrc32By128 = Crc32Fold(128);
 
 // Below this many bytes the setup does not pay.
 constexpr std::size_t kMinFoldBytes = 128;
+// Below this many bytes the wide kernels leave the work to the 128-bit ones.
+constexpr std::size_t kMinWideBytes = 512;
 
 #define QMX_CLMUL_TARGET __attribute__((target("pclmul,ssse3,sse4.1")))
 
@@ -127,10 +137,53 @@ QMX_CLMUL_TARGET inline __m128i ByteReverse() {
   return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
+// floor(x^64 / P) for the CRC-16 generator P = x^16 + kPoly16 (degree 48).
+constexpr std::uint64_t Crc16BarrettMu() {
+  // The first step of the long division takes x^64 down to kPoly16 x^48.
+  std::uint64_t quotient = std::uint64_t{1} << 48;
+  std::uint64_t rest = kPoly16 << 48;
+  for (int i = 63; i >= 16; --i) {
+    if ((rest >> i) & 1u) {
+      quotient |= std::uint64_t{1} << (i - 16);
+      rest ^= (std::uint64_t{1} << i) | (kPoly16 << (i - 16));
+    }
+  }
+  return quotient;
+}
+
+constexpr std::uint64_t kCrc16X80 = XPowMod(80, kPoly16, 16);
+constexpr std::uint64_t kCrc16X64 = XPowMod(64, kPoly16, 16);
+constexpr std::uint64_t kCrc16Mu = Crc16BarrettMu();
+static_assert(kCrc16Mu >> 48 == 1);
+
+// The CRC-16 register after the 16 bytes at `data`, from register `crc`,
+// without a table. The block B with the register added to its top 16 bits
+// gives B x^16 mod P. With B = H x^64 + L: V = H (x^80 mod P) + L x^16
+// (80 bits), then W = V mod x^64 + (V div x^64)(x^64 mod P) (64 bits), and
+// the Barrett step q = ((W div x^16) mu) div x^48 is W div P exactly, so
+// that the register is the low 16 bits of W + q P.
+QMX_CLMUL_TARGET inline std::uint16_t Crc16Block(std::uint16_t crc, const std::uint8_t* data) {
+  // The register's high byte goes with the first byte, its low byte with the
+  // second; the block is then byte-reversed into an integer.
+  const auto swapped = static_cast<int>(static_cast<std::uint16_t>((crc >> 8) | (crc << 8)));
+  const __m128i raw = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), _mm_cvtsi32_si128(swapped));
+  const __m128i b = _mm_shuffle_epi8(raw, ByteReverse());
+  const __m128i k = _mm_set_epi64x(static_cast<long long>(kCrc16X64), static_cast<long long>(kCrc16X80));
+  const __m128i v = _mm_xor_si128(_mm_clmulepi64_si128(b, k, 0x01), _mm_slli_si128(_mm_move_epi64(b), 2));  // H k80 + L x^16
+  const __m128i w = _mm_xor_si128(_mm_clmulepi64_si128(_mm_srli_si128(v, 8), k, 0x10), v);  // low 64 bits count
+  const __m128i mu = _mm_set_epi64x(static_cast<long long>(kPoly16), static_cast<long long>(kCrc16Mu));
+  const __m128i q = _mm_srli_si128(_mm_clmulepi64_si128(_mm_srli_epi64(w, 16), mu, 0x00), 6);
+  const __m128i r = _mm_xor_si128(_mm_clmulepi64_si128(q, mu, 0x10), w);
+  return static_cast<std::uint16_t>(_mm_cvtsi128_si32(r));
+}
+
 }  // namespace
 
 QMX_CLMUL_TARGET std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
-  if (count < kMinFoldBytes) return Crc16UpdatePortable(crc, data, count);
+  if (count < kMinFoldBytes) {
+    for (; count >= 16; data += 16, count -= 16) crc = Crc16Block(crc, data);
+    return count == 0 ? crc : Crc16UpdatePortable(crc, data, count);
+  }
   const __m128i reverse = ByteReverse();
   const auto load = [reverse](const std::uint8_t* p) QMX_CLMUL_TARGET {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
@@ -156,6 +209,126 @@ QMX_CLMUL_TARGET std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::ui
   return Crc32UpdatePortable(Crc32UpdatePortable(0, block, 16), data, count);
 }
 
+
+#define QMX_VPCLMUL_TARGET __attribute__((target("avx512f,avx512bw,vpclmulqdq,pclmul,ssse3,sse4.1")))
+
+namespace {
+
+// The same fold constants in each 128-bit lane.
+QMX_VPCLMUL_TARGET inline __m512i Constants512(FoldConstants k) {
+  const auto lo = static_cast<long long>(k.lo);
+  const auto hi = static_cast<long long>(k.hi);
+  return _mm512_set_epi64(hi, lo, hi, lo, hi, lo, hi, lo);
+}
+
+// 64 bytes as they stand (the reflected CRC-32).
+struct LoadWidePlain {
+  QMX_VPCLMUL_TARGET __m512i operator()(const std::uint8_t* p) const { return _mm512_loadu_si512(p); }
+};
+struct LoadPlain {
+  QMX_VPCLMUL_TARGET __m128i operator()(const std::uint8_t* p) const {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+};
+// 64 bytes with each 16-byte block byte-reversed (the CRC-16).
+struct LoadWideReversed {
+  QMX_VPCLMUL_TARGET __m512i operator()(const std::uint8_t* p) const {
+    const __m512i reverse = _mm512_set_epi64(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL, 0x0001020304050607LL,
+                                             0x08090A0B0C0D0E0FLL, 0x0001020304050607LL, 0x08090A0B0C0D0E0FLL,
+                                             0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
+    return _mm512_shuffle_epi8(_mm512_loadu_si512(p), reverse);
+  }
+};
+struct LoadReversed {
+  QMX_VPCLMUL_TARGET __m128i operator()(const std::uint8_t* p) const {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), ByteReverse());
+  }
+};
+
+QMX_VPCLMUL_TARGET inline __m512i Fold512(__m512i a, __m512i k, __m512i next) {
+  const __m512i lo = _mm512_clmulepi64_epi128(a, k, 0x00);
+  const __m512i hi = _mm512_clmulepi64_epi128(a, k, 0x11);
+  return _mm512_ternarylogic_epi64(lo, hi, next, 0x96);  // lo ^ hi ^ next
+}
+
+// As FoldAll, four 512-bit rows at a time down to one 128-bit block and
+// every remaining whole 16-byte block. `load` gives 64 bytes, `load128` 16,
+// both in the kernel's integer form; `count` >= 256.
+template <typename Load, typename Load128>
+QMX_VPCLMUL_TARGET inline __m128i FoldAllWide(__m512i first, const std::uint8_t*& data, std::size_t& count,
+                                              FoldConstants by2048, FoldConstants by512, FoldConstants by128,
+                                              Load load, Load128 load128) {
+  __m512i x0 = first;
+  __m512i x1 = load(data + 64);
+  __m512i x2 = load(data + 128);
+  __m512i x3 = load(data + 192);
+  data += 256;
+  count -= 256;
+  const __m512i k2048 = Constants512(by2048);
+  while (count >= 256) {
+    x0 = Fold512(x0, k2048, load(data));
+    x1 = Fold512(x1, k2048, load(data + 64));
+    x2 = Fold512(x2, k2048, load(data + 128));
+    x3 = Fold512(x3, k2048, load(data + 192));
+    data += 256;
+    count -= 256;
+  }
+  const __m512i k512 = Constants512(by512);
+  __m512i x = Fold512(x0, k512, x1);
+  x = Fold512(x, k512, x2);
+  x = Fold512(x, k512, x3);
+  while (count >= 64) {
+    x = Fold512(x, k512, load(data));
+    data += 64;
+    count -= 64;
+  }
+  const __m128i k128 = Constants(by128);
+  alignas(64) __m128i lanes[4];
+  _mm512_store_si512(lanes, x);
+  __m128i y = Fold(lanes[0], k128, lanes[1]);
+  y = Fold(y, k128, lanes[2]);
+  y = Fold(y, k128, lanes[3]);
+  while (count >= 16) {
+    y = Fold(y, k128, load128(data));
+    data += 16;
+    count -= 16;
+  }
+  return y;
+}
+
+}  // namespace
+
+QMX_VPCLMUL_TARGET std::uint16_t Crc16UpdateVpclmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  if (count < kMinFoldBytes) {
+    for (; count >= 16; data += 16, count -= 16) crc = Crc16Block(crc, data);
+    return count == 0 ? crc : Crc16UpdatePortable(crc, data, count);
+  }
+  if (count < kMinWideBytes) return Crc16UpdateClmul(crc, data, count);
+  const __m128i reverse = ByteReverse();
+  const LoadWideReversed load;
+  const LoadReversed load128;
+  // The register adds to the first two bytes, the top 16 bits of lane 0.
+  const __m128i start = _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0);
+  const __m512i first = _mm512_xor_si512(load(data), _mm512_zextsi128_si512(start));
+  const __m128i x = FoldAllWide(first, data, count, kCrc16By2048, kCrc16By512, kCrc16By128, load, load128);
+  alignas(16) std::uint8_t block[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(block), _mm_shuffle_epi8(x, reverse));
+  return Crc16UpdatePortable(Crc16UpdatePortable(0, block, 16), data, count);
+}
+
+QMX_VPCLMUL_TARGET std::uint32_t Crc32UpdateVpclmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
+  if (count < kMinWideBytes) return Crc32UpdateClmul(crc, data, count);
+  const LoadWidePlain load;
+  const LoadPlain load128;
+  // The reflected register adds to the first four bytes, the low 32 bits.
+  const __m512i first =
+      _mm512_xor_si512(load(data), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+  const __m128i x = FoldAllWide(first, data, count, kCrc32By2048, kCrc32By512, kCrc32By128, load, load128);
+  alignas(16) std::uint8_t block[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+  return Crc32UpdatePortable(Crc32UpdatePortable(0, block, 16), data, count);
+}
+
 }  // namespace qmx::detail
 
 #else  // no x86: the accelerated names lead to the portable kernels
@@ -165,6 +338,12 @@ std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::uint8_t* data, std:
   return Crc16UpdatePortable(crc, data, count);
 }
 std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
+  return Crc32UpdatePortable(crc, data, count);
+}
+std::uint16_t Crc16UpdateVpclmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  return Crc16UpdatePortable(crc, data, count);
+}
+std::uint32_t Crc32UpdateVpclmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
   return Crc32UpdatePortable(crc, data, count);
 }
 }  // namespace qmx::detail
