@@ -5,6 +5,8 @@
 #pragma once
 
 // Platform layer
+#include "qmx/platform/bitmap.h"
+#include "qmx/platform/canvas.h"
 #include "qmx/platform/component.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
@@ -13,7 +15,9 @@
 #include "qmx/platform/font.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
+#include "qmx/platform/printer.h"
 #include "qmx/platform/random.h"
+#include "qmx/platform/screen.h"
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
@@ -56,3 +60,6 @@
 #include "qmx/streams/stream_io.h"
 #include "qmx/streams/stream_scan.h"
 #include "qmx/streams/tag_reader.h"
+
+// Decoration objects and drawing
+#include "qmx/decorations/plot_marks.h"
