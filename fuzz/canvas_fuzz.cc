@@ -53,6 +53,7 @@ std::vector<Op> ReadScript(FuzzedDataProvider& fdp) {
 }
 
 void Run(TCanvas& c, const std::vector<Op>& ops, Integer d) {
+  c.MoveTo(d, d);  // the pen starts at the origin, moved like everything else
   for (const Op& op : ops) {
     const auto& v = op.v;
     switch (op.kind) {

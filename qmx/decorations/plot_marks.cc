@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -34,30 +35,36 @@ struct Offset {
   Integer dx, dy;
 };
 
+// v + d kept within the Integer range: a mark or frame at the very edge of
+// the coordinate range is drawn clipped instead of wrapping around.
+Integer Shift(Integer v, std::int64_t d) {
+  return static_cast<Integer>(std::clamp<std::int64_t>(v + d, INT32_MIN, INT32_MAX));
+}
+
 // Draws relative to the mark's centre.
 class MarkPainter {
  public:
   MarkPainter(TCanvas& canvas, Integer x, Integer y) : c_(canvas), x_(x), y_(y) {}
 
   void Line(Offset a, Offset b) {
-    c_.MoveTo(x_ + a.dx, y_ + a.dy);
-    c_.LineTo(x_ + b.dx, y_ + b.dy);
+    c_.MoveTo(X(a.dx), Y(a.dy));
+    c_.LineTo(X(b.dx), Y(b.dy));
   }
 
   // Move to the first point, then line to each of the others.
   void Path(std::initializer_list<Offset> points) {
     auto it = points.begin();
-    c_.MoveTo(x_ + it->dx, y_ + it->dy);
-    for (++it; it != points.end(); ++it) c_.LineTo(x_ + it->dx, y_ + it->dy);
+    c_.MoveTo(X(it->dx), Y(it->dy));
+    for (++it; it != points.end(); ++it) c_.LineTo(X(it->dx), Y(it->dy));
   }
 
-  void Pixel(Offset p) { c_.SetPixel(x_ + p.dx, y_ + p.dy, c_.Pen().Color()); }
+  void Pixel(Offset p) { c_.SetPixel(X(p.dx), Y(p.dy), c_.Pen().Color()); }
 
   void Pattern(const std::array<std::string_view, 7>& rows) {
     const TColor color = c_.Pen().Color();
     for (Integer r = 0; r < 7; ++r) {
       for (Integer col = 0; col < 7; ++col) {
-        if (rows[r][col] == '#') c_.SetPixel(x_ - 3 + col, y_ - 3 + r, color);
+        if (rows[r][col] == '#') c_.SetPixel(X(col - 3), Y(r - 3), color);
       }
     }
   }
@@ -66,12 +73,12 @@ class MarkPainter {
   // style decides whether the inside is filled.
   void Fill() { c_.Brush().SetColor(c_.Pen().Color()); }
 
-  void Rectangle(Integer x1, Integer y1, Integer x2, Integer y2) { c_.Rectangle(x_ + x1, y_ + y1, x_ + x2, y_ + y2); }
-  void Ellipse(Integer x1, Integer y1, Integer x2, Integer y2) { c_.Ellipse(x_ + x1, y_ + y1, x_ + x2, y_ + y2); }
+  void Rectangle(Integer x1, Integer y1, Integer x2, Integer y2) { c_.Rectangle(X(x1), Y(y1), X(x2), Y(y2)); }
+  void Ellipse(Integer x1, Integer y1, Integer x2, Integer y2) { c_.Ellipse(X(x1), Y(y1), X(x2), Y(y2)); }
   void Polygon(std::initializer_list<Offset> points) {
     std::array<TPoint, 4> pts{};
     std::size_t n = 0;
-    for (const Offset& p : points) pts[n++] = {x_ + p.dx, y_ + p.dy};
+    for (const Offset& p : points) pts[n++] = {X(p.dx), Y(p.dy)};
     c_.Polygon(std::span<const TPoint>(pts.data(), n));
   }
 
@@ -79,6 +86,9 @@ class MarkPainter {
   void BrushSolid() { c_.Brush().SetStyle(bsSolid); }
 
  private:
+  Integer X(Integer dx) const { return Shift(x_, dx); }
+  Integer Y(Integer dy) const { return Shift(y_, dy); }
+
   TCanvas& c_;
   Integer x_, y_;
 };
@@ -279,7 +289,7 @@ void DrawCharacterMark(TCanvas& canvas, Byte mark, Integer x, Integer y) {
   const TSize size = canvas.TextExtent(text);
   canvas.Font().SetColor(canvas.Pen().Color());
   canvas.Brush().SetStyle(bsClear);
-  canvas.TextOut(x - size.cx / 2, y - size.cy / 2, text);
+  canvas.TextOut(Shift(x, -(size.cx / 2)), Shift(y, -(size.cy / 2)), text);
 }
 
 }  // namespace
@@ -339,19 +349,19 @@ void DrawFrame(TCanvas& canvas, TFrameStyle frameStyle, Integer left, Integer to
   canvas.Pen().SetColor(c.outerTopLeft);
   canvas.MoveTo(l, b);
   canvas.LineTo(l, t);
-  canvas.LineTo(r + 1, t);
-  canvas.MoveTo(r, t + 1);
+  canvas.LineTo(Shift(r, 1), t);
+  canvas.MoveTo(r, Shift(t, 1));
   canvas.Pen().SetColor(c.outerBottomRight);
   canvas.LineTo(r, b);
-  canvas.LineTo(l - 1, b);
+  canvas.LineTo(Shift(l, -1), b);
   canvas.Pen().SetColor(c.innerTopLeft);
-  canvas.MoveTo(l + 1, b - 1);
-  canvas.LineTo(l + 1, t + 1);
-  canvas.LineTo(r, t + 1);
-  canvas.MoveTo(r - 1, t + 2);
+  canvas.MoveTo(Shift(l, 1), Shift(b, -1));
+  canvas.LineTo(Shift(l, 1), Shift(t, 1));
+  canvas.LineTo(r, Shift(t, 1));
+  canvas.MoveTo(Shift(r, -1), Shift(t, 2));
   canvas.Pen().SetColor(c.innerBottomRight);
-  canvas.LineTo(r - 1, b - 1);
-  canvas.LineTo(l, b - 1);
+  canvas.LineTo(Shift(r, -1), Shift(b, -1));
+  canvas.LineTo(l, Shift(b, -1));
 }
 
 void SetCanvasFontSizeScaled(TCanvas& canvas, Integer size) {

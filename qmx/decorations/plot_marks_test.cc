@@ -358,6 +358,22 @@ TEST_F(MarkTest, CharacterMarksWriteTheirCharacterCentred) {
   EXPECT_EQ(CountInArt(Whole(), 'b'), 0);  // no text background with the clear brush
 }
 
+TEST_F(MarkTest, MarksAndFramesAtTheEndsOfTheCoordinateRangeDrawNothingVisible) {
+  canvas->Font().SetName(u"DejaVu Sans");
+  for (int mark = 0; mark <= 255; mark += (mark < 60 ? 1 : 17)) {
+    for (TPoint at : {TPoint{INT32_MAX, INT32_MAX}, TPoint{INT32_MIN, INT32_MIN}, TPoint{INT32_MIN, INT32_MAX}}) {
+      DrawMarkOnCanvas(*canvas, static_cast<Byte>(mark), at.X, at.Y);
+    }
+  }
+  DrawFrame(*canvas, fsRaised, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, kRed, kRed, kRed, kRed, kRed);
+  DrawFrame(*canvas, fsLowered, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, kRed, kRed, kRed, kRed, kRed);
+  EXPECT_EQ(CountInArt(Whole(), '.'), 21 * 21);
+  // A mark cut by the edge of the canvas keeps its visible part.
+  UseBitmap();
+  DrawMarkOnCanvas(*canvas, 12, 0, 0);
+  EXPECT_EQ(CanvasArt(*canvas, {0, 0, 5, 5}, kLegend), Art({"...#.", "...#.", "...#.", "####.", "....."}));
+}
+
 TEST(CreateMarkAsBitmap, SizeMarginAndColours) {
   auto full = CreateMarkAsBitmap(9, kRed, kWhite, 0);
   ASSERT_EQ(full->Width(), 7);

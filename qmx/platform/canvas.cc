@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qmx/platform/internal/text_engine.h"
+#include "qmx/platform/screen.h"
 
 namespace qmx {
 
@@ -429,7 +430,7 @@ std::int64_t ClampCoord(std::int64_t v) { return std::clamp(v, -kEllipseLimit, k
 
 TCanvas::TCanvas(TPixelSurface* surface, bool isPrinterCanvas, Integer pixelsPerInch)
     : FSurface(surface), FIsPrinterCanvas(isPrinterCanvas) {
-  FFont.SetPixelsPerInch(pixelsPerInch);
+  FFont.SetPixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : Screen().PixelsPerInch());
 }
 
 TRect TCanvas::ClipRect() const { return {0, 0, FSurface->Width, FSurface->Height}; }

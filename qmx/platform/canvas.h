@@ -103,8 +103,8 @@ inline constexpr std::uint8_t TMPF_TRUETYPE = 4;
 class TCanvas {
  public:
   // A canvas on `surface`, which must outlive it. `isPrinterCanvas` marks the
-  // printer's canvas; its font starts at `pixelsPerInch`.
-  explicit TCanvas(TPixelSurface* surface, bool isPrinterCanvas = false, Integer pixelsPerInch = 96);
+  // printer's canvas; its font starts at `pixelsPerInch` (0: the screen's).
+  explicit TCanvas(TPixelSurface* surface, bool isPrinterCanvas = false, Integer pixelsPerInch = 0);
   virtual ~TCanvas() = default;
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
