@@ -116,6 +116,6 @@ void RunMarksStep(TourContext& tour) {
 
 }  // namespace
 
-QMX_TOUR_STEP(100, "Plot marks, frames, palettes and printing", &RunMarksStep);
+QMX_TOUR_STEP(105, "Plot marks, frames, palettes and printing", &RunMarksStep);
 
 }  // namespace qmx::tool
