@@ -13,13 +13,24 @@ namespace qmx {
 
 namespace {
 
+// The catalog keeps a fontconfig configuration of its own: lookups do not
+// depend on what the host program does with fontconfig's default one, and
+// destroying the catalog releases everything fontconfig loaded for it.
 class SystemFontCatalog : public TFontCatalog {
  public:
+  SystemFontCatalog() = default;
+  SystemFontCatalog(const SystemFontCatalog&) = delete;
+  SystemFontCatalog& operator=(const SystemFontCatalog&) = delete;
+  ~SystemFontCatalog() override {
+    if (config_) FcConfigDestroy(config_);
+  }
+
   std::vector<String> Families() override {
     std::vector<String> names;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
-    FcFontSet* set = (pattern && objects) ? FcFontList(nullptr, pattern, objects) : nullptr;
+    FcConfig* config = Config();
+    FcFontSet* set = (config && pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
     if (set) {
       for (int i = 0; i < set->nfont; ++i) {
         FcChar8* family = nullptr;
@@ -38,16 +49,18 @@ class SystemFontCatalog : public TFontCatalog {
 
   bool Locate(StringView family, bool bold, bool italic, std::string& path, int& faceIndex) override {
     const std::string name = ToUtf8(family);
+    FcConfig* config = Config();
+    if (!config) return false;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     bool found = false;
     if (match) {
       FcChar8* file = nullptr;
@@ -70,6 +83,16 @@ class SystemFontCatalog : public TFontCatalog {
     if (!Locate(family, false, false, path, index)) return String();
     return detail::FontFileFormat(path, index);
   }
+
+ private:
+  // Loaded on first use; null when fontconfig cannot load a configuration
+  // (then there are no fonts).
+  FcConfig* Config() {
+    if (!config_) config_ = FcInitLoadConfigAndFonts();
+    return config_;
+  }
+
+  FcConfig* config_ = nullptr;
 };
 
 }  // namespace
