@@ -16,8 +16,10 @@
 // - A pen of width w > 1 stamps a w x w square at every pixel of the path
 //   (the square reaches (w - 1) / 2 pixels left of and above the pixel); a
 //   zero-length line draws nothing with a width-1 pen and one such square
-//   with a wider pen. Dashed and dotted styles apply to width-1 pens; a wider
-//   pen draws solid, as the classic platform does. `psClear` draws no
+//   with a wider pen. Dashed and dotted styles apply to width-1 lines,
+//   rectangle and polygon outlines; a wider pen draws solid, as the classic
+//   platform does, and ellipse outlines are always solid (their pixels have
+//   no drawing order for a pattern to follow). `psClear` draws no
 //   outline; `psInsideFrame` keeps the outline of rectangles and ellipses
 //   inside their box.
 // - `clNone` draws nothing; system colours ($FF0000nn) resolve through a
