@@ -18,6 +18,20 @@ install(EXPORT QmxBasePackTargets
   NAMESPACE qmx::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QmxBasePack)
 
+# The system libraries go into the CMake package (which recreates their
+# imported targets for a static library) and into the .pc file: for a shared
+# library they matter only to static linking (Requires.private), a static
+# library needs them in every link (Requires).
+if(BUILD_SHARED_LIBS)
+  set(QMX_STATIC_LIBRARY OFF)
+  list(JOIN QMX_PKG_CONFIG_DEPS " " QMX_PC_REQUIRES_PRIVATE)
+  set(QMX_PC_REQUIRES "")
+else()
+  set(QMX_STATIC_LIBRARY ON)
+  list(JOIN QMX_PKG_CONFIG_DEPS " " QMX_PC_REQUIRES)
+  set(QMX_PC_REQUIRES_PRIVATE "")
+endif()
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QmxBasePackConfig.cmake.in
   ${PROJECT_BINARY_DIR}/QmxBasePackConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QmxBasePack)

@@ -5,6 +5,8 @@
 #pragma once
 
 // Platform layer
+#include "qmx/platform/bitmap.h"
+#include "qmx/platform/canvas.h"
 #include "qmx/platform/component.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
@@ -16,8 +18,10 @@
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
 #include "qmx/platform/path_mapper.h"
+#include "qmx/platform/printer.h"
 #include "qmx/platform/processor.h"
 #include "qmx/platform/random.h"
+#include "qmx/platform/screen.h"
 #include "qmx/platform/secure_random.h"
 #include "qmx/platform/short_string.h"
 #include "qmx/platform/stream.h"
@@ -79,3 +83,5 @@
 #include "qmx/filesys/paths.h"
 #include "qmx/filesys/save_dialog.h"
 #include "qmx/filesys/text_inspection.h"
+// Decoration objects and drawing
+#include "qmx/decorations/plot_marks.h"

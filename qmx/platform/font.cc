@@ -11,7 +11,8 @@ TFont::TFont(const TFont& other)
       FSize(other.FSize),
       FColor(other.FColor),
       FStyle(other.FStyle),
-      FPixelsPerInch(other.FPixelsPerInch) {}
+      FPixelsPerInch(other.FPixelsPerInch),
+      FHeight(other.FHeight) {}
 
 void TFont::SetName(String name) {
   if (name == FName) return;
@@ -20,8 +21,16 @@ void TFont::SetName(String name) {
 }
 
 void TFont::SetSize(int size) {
-  if (size == FSize) return;
+  if (size == FSize && FHeight == 0) return;
   FSize = size;
+  FHeight = 0;
+  Changed();
+}
+
+void TFont::SetHeight(int pixels) {
+  if (pixels < 1) pixels = 0;
+  if (pixels == FHeight) return;
+  FHeight = pixels;
   Changed();
 }
 
@@ -44,6 +53,7 @@ void TFont::SetPixelsPerInch(int ppi) {
 }
 
 int TFont::PixelHeight() const {
+  if (FHeight > 0) return FHeight;
   // 64-bit product: no overflow for any int size and resolution.
   const std::int64_t scaled = static_cast<std::int64_t>(FSize) * FPixelsPerInch;
   const std::int64_t half = scaled >= 0 ? 36 : -36;
@@ -55,7 +65,8 @@ int TFont::PixelHeight() const {
 
 bool TFont::SameAs(const TFont& other) const {
   return FName == other.FName && FSize == other.FSize && FColor == other.FColor &&
-         FStyle == other.FStyle && FPixelsPerInch == other.FPixelsPerInch;
+         FStyle == other.FStyle && FPixelsPerInch == other.FPixelsPerInch &&
+         FHeight == other.FHeight;
 }
 
 void TFont::Assign(const TPersistent& source) {
@@ -70,6 +81,7 @@ void TFont::Assign(const TPersistent& source) {
   FColor = font->FColor;
   FStyle = font->FStyle;
   FPixelsPerInch = font->FPixelsPerInch;
+  FHeight = font->FHeight;
   Changed();
 }
 

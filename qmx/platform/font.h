@@ -45,12 +45,22 @@ class TFont : public TPersistent {
   // Values below 1 are ignored (the resolution is a divisor).
   void SetPixelsPerInch(int ppi);
 
-  // The em height in pixels at PixelsPerInch: Size * PPI / 72, rounded to
-  // the nearest pixel with halves away from zero, limited to the int range.
+  // The em height in pixels: the height fixed by SetHeight when there is
+  // one, otherwise Size * PPI / 72 at PixelsPerInch, rounded to the nearest
+  // pixel with halves away from zero, limited to the int range.
   int PixelHeight() const;
 
-  // From another TFont: copies Name, Size, Color, Style and PixelsPerInch
-  // (not OnChange) and fires OnChange once when any of them differed. Other
+  // The em height in pixels fixed by SetHeight, 0 when the height follows
+  // Size and PixelsPerInch.
+  int Height() const { return FHeight; }
+  // Fixes the em height at `pixels` whatever PixelsPerInch becomes later
+  // (text sized for one resolution drawn on a device of another); values
+  // below 1 return to sizing by points. SetSize also returns to sizing by
+  // points.
+  void SetHeight(int pixels);
+
+  // From another TFont: copies Name, Size, Color, Style, PixelsPerInch and
+  // Height (not OnChange) and fires OnChange once when any of them differed. Other
   // sources: the base behaviour (EConvertError).
   void Assign(const TPersistent& source) override;
 
@@ -69,6 +79,7 @@ class TFont : public TPersistent {
   TColor FColor = kDefaultColor;
   TFontStyles FStyle;
   int FPixelsPerInch = kDefaultPixelsPerInch;
+  int FHeight = 0;
 };
 
 }  // namespace qmx

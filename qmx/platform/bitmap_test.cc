@@ -1,0 +1,214 @@
+#include "qmx/testing/test_support.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "qmx/platform/bitmap.h"
+#include "qmx/platform/exceptions.h"
+
+namespace qmx {
+namespace {
+
+using qmx::testing::TempDir;
+
+constexpr TColor kRed = 0x000000FF;
+constexpr TColor kGreen = 0x0000FF00;
+constexpr TColor kBlue = 0x00FF0000;
+constexpr TColor kOdd = 0x00123456;  // R 0x56, G 0x34, B 0x12
+
+// A 3 x 2 bitmap: red green blue / odd white black.
+std::unique_ptr<TBitmap> Sample() {
+  auto b = std::make_unique<TBitmap>();
+  b->SetSize(3, 2);
+  const TColor colors[2][3] = {{kRed, kGreen, kBlue}, {kOdd, 0x00FFFFFF, 0x00000000}};
+  for (Integer y = 0; y < 2; ++y) {
+    for (Integer x = 0; x < 3; ++x) b->Canvas().SetPixel(x, y, colors[y][x]);
+  }
+  return b;
+}
+
+TEST(Bitmap, ResizingKeepsThePixelsThatStayAndWhitensNewOnes) {
+  auto b = Sample();
+  EXPECT_EQ(b->Width(), 3);
+  EXPECT_EQ(b->Height(), 2);
+  b->SetSize(4, 3);
+  EXPECT_EQ(b->Pixel(0, 0), kRed);
+  EXPECT_EQ(b->Pixel(2, 0), kBlue);
+  EXPECT_EQ(b->Pixel(0, 1), kOdd);
+  EXPECT_EQ(b->Pixel(3, 0), 0x00FFFFFFu);
+  EXPECT_EQ(b->Pixel(1, 2), 0x00FFFFFFu);
+  b->SetWidth(1);
+  EXPECT_EQ(b->Width(), 1);
+  EXPECT_EQ(b->Pixel(0, 1), kOdd);
+  EXPECT_EQ(b->Pixel(1, 1), clNone);
+  b->SetHeight(-3);
+  EXPECT_EQ(b->Height(), 0);
+  EXPECT_TRUE(b->Pixels().empty());
+}
+
+TEST(Bitmap, ImpossibleSizesRaiseAndLeaveTheBitmapAlone) {
+  auto b = Sample();
+  EXPECT_THROW(b->SetSize(TBitmap::kMaxSide + 1, 1), EOutOfResources);
+  EXPECT_THROW(b->SetSize(40000, 40000), EOutOfResources);
+  EXPECT_EQ(b->Width(), 3);
+  EXPECT_EQ(b->Pixel(1, 0), kGreen);
+}
+
+TEST(Bitmap, AssignCopiesSizeAndPixels) {
+  auto a = Sample();
+  TBitmap b;
+  b.Assign(*a);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Pixels(), a->Pixels());
+  b.Canvas().SetPixel(0, 0, kBlue);
+  EXPECT_EQ(a->Pixel(0, 0), kRed);
+}
+
+TEST(Bitmap, DeviceIndependentFormIsAHeaderAndBottomUpBgrRows) {
+  auto b = Sample();
+  std::uint32_t infoSize = 0, imageSize = 0;
+  GetDIBSizes(*b, infoSize, imageSize);
+  EXPECT_EQ(infoSize, 40u);
+  EXPECT_EQ(imageSize, 3u * 2u * 4u);
+  std::vector<std::uint8_t> info(infoSize), bits(imageSize);
+  ASSERT_TRUE(GetDIB(*b, info, bits));
+  const std::vector<std::uint8_t> header = {40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0,
+                                            0,  0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            0,  0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(info, header);
+  // The bottom row first: odd, white, black; then red, green, blue.
+  const std::vector<std::uint8_t> rows = {0x12, 0x34, 0x56, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,    0,    0,
+                                          0,    0,    0xFF, 0, 0,    0xFF, 0,    0, 0xFF, 0, 0, 0};
+  EXPECT_EQ(bits, rows);
+  std::vector<std::uint8_t> small(imageSize - 1);
+  EXPECT_FALSE(GetDIB(*b, info, small));
+  EXPECT_FALSE(GetDIB(*b, std::span<std::uint8_t>(info.data(), 39), bits));
+}
+
+class StretchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src = Sample();
+    std::uint32_t infoSize, imageSize;
+    GetDIBSizes(*src, infoSize, imageSize);
+    info.resize(infoSize);
+    bits.resize(imageSize);
+    ASSERT_TRUE(GetDIB(*src, info, bits));
+    dest.SetSize(8, 6);
+  }
+  std::unique_ptr<TBitmap> src;
+  std::vector<std::uint8_t> info, bits;
+  TBitmap dest;
+};
+
+TEST_F(StretchTest, OneToOneCopyPutsEachPixelInPlace) {
+  EXPECT_EQ(StretchDIBits(dest.Canvas(), 2, 1, 3, 2, 0, 0, 3, 2, bits, info, DIB_RGB_COLORS, SRCCOPY), 2);
+  for (Integer y = 0; y < 2; ++y) {
+    for (Integer x = 0; x < 3; ++x) EXPECT_EQ(dest.Pixel(x + 2, y + 1), src->Pixel(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(dest.Pixel(1, 1), 0x00FFFFFFu);
+  EXPECT_EQ(dest.Pixel(5, 1), 0x00FFFFFFu);
+  EXPECT_EQ(dest.Pixel(2, 0), 0x00FFFFFFu);
+  EXPECT_EQ(dest.Pixel(2, 3), 0x00FFFFFFu);
+}
+
+TEST_F(StretchTest, ScalingTakesTheNearestSourcePixelAndClipsToTheCanvas) {
+  StretchDIBits(dest.Canvas(), 0, 0, 6, 4, 0, 0, 3, 2, bits, info, DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(dest.Pixel(0, 0), kRed);
+  EXPECT_EQ(dest.Pixel(1, 1), kRed);
+  EXPECT_EQ(dest.Pixel(2, 0), kGreen);
+  EXPECT_EQ(dest.Pixel(5, 3), 0x00000000u);
+  EXPECT_EQ(dest.Pixel(0, 2), kOdd);
+  // A part of the source, placed partly off the canvas.
+  TBitmap d2;
+  d2.SetSize(2, 2);
+  StretchDIBits(d2.Canvas(), 1, -1, 2, 2, 0, 0, 2, 2, bits, info, DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(d2.Pixel(1, 0), kOdd);         // source (0, 1)
+  EXPECT_EQ(d2.Pixel(0, 0), 0x00FFFFFFu);  // untouched
+  EXPECT_EQ(d2.Pixel(1, 1), 0x00FFFFFFu);  // below the destination
+}
+
+TEST_F(StretchTest, BadHeadersBuffersAndRectanglesCopyNothing) {
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::uint8_t value;
+  };
+  const std::vector<Case> headerFaults = {
+      {"header size", 0, 12}, {"planes", 12, 2}, {"bits per pixel", 14, 24}, {"compression", 16, 1},
+      {"zero width", 4, 0},   {"height", 8, 9},
+  };
+  for (const Case& c : headerFaults) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bad = info;
+    bad[c.at] = c.value;
+    if (std::strcmp(c.name, "zero width") == 0) bad[5] = bad[6] = bad[7] = 0;
+    EXPECT_EQ(StretchDIBits(dest.Canvas(), 0, 0, 3, 2, 0, 0, 3, 2, bits, bad, DIB_RGB_COLORS, SRCCOPY), 0);
+  }
+  EXPECT_EQ(StretchDIBits(dest.Canvas(), 0, 0, 3, 2, 0, 0, 3, 2, std::span(bits).first(23), info, 0, SRCCOPY), 0);
+  EXPECT_EQ(StretchDIBits(dest.Canvas(), 0, 0, 3, 2, 0, 0, 3, 2, bits, std::span(info).first(39), 0, SRCCOPY), 0);
+  EXPECT_EQ(StretchDIBits(dest.Canvas(), 0, 0, 3, 2, 1, 0, 3, 2, bits, info, 0, SRCCOPY), 0);  // past the right
+  EXPECT_EQ(StretchDIBits(dest.Canvas(), 0, 0, 0, 2, 0, 0, 3, 2, bits, info, 0, SRCCOPY), 0);
+  EXPECT_EQ(StretchDIBits(dest.Canvas(), 0, 0, 3, 2, 0, 0, 3, 2, bits, info, 1, SRCCOPY), 0);
+  EXPECT_EQ(StretchDIBits(dest.Canvas(), 0, 0, 3, 2, 0, 0, 3, 2, bits, info, 0, 0x00EE0086), 0);
+  for (std::uint32_t p : dest.Pixels()) EXPECT_EQ(p, 0x00FFFFFFu);
+}
+
+// Reads a PNG back with libpng's own reader.
+std::vector<std::uint8_t> ReadPngRgb(const std::filesystem::path& path, png_uint_32& w, png_uint_32& h) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  w = image.width;
+  h = image.height;
+  return rgb;
+}
+
+TEST(BitmapPng, SavedPixelsReadBackExactly) {
+  TempDir dir;
+  auto b = Sample();
+  const auto file = dir.File("sample.png");
+  b->SaveToPng(FromUtf8(file.string()));
+  png_uint_32 w = 0, h = 0;
+  const std::vector<std::uint8_t> rgb = ReadPngRgb(file, w, h);
+  ASSERT_EQ(w, 3u);
+  ASSERT_EQ(h, 2u);
+  const std::vector<std::uint8_t> expected = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF,
+                                              0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+  EXPECT_EQ(rgb, expected);
+}
+
+TEST(BitmapPng, FailuresRaiseAndLeaveNoPartialFile) {
+  TempDir dir;
+  auto b = Sample();
+  EXPECT_THROW(b->SaveToPng(FromUtf8(dir.File("missing/x.png").string())), EFCreateError);
+  TBitmap empty;
+  EXPECT_THROW(empty.SaveToPng(FromUtf8(dir.File("empty.png").string())), EInvalidGraphicOperation);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("empty.png")));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_THROW(b->SaveToPng(u"/dev/full"), EWriteError);
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // a device is never removed
+  }
+}
+
+TEST(DIBBuffer, CountsTheBuffersAlive) {
+  const std::int64_t before = TDIBBuffer::LiveCount();
+  {
+    TDIBBuffer a(16), b(0);
+    EXPECT_EQ(TDIBBuffer::LiveCount(), before + 2);
+    EXPECT_EQ(a.Bytes().size(), 16u);
+    EXPECT_EQ(a.Bytes()[15], 0);
+  }
+  EXPECT_EQ(TDIBBuffer::LiveCount(), before);
+}
+
+}  // namespace
+}  // namespace qmx
