@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "qmx/platform/internal/host_path.h"
+#include "qmx/platform/path_mapper.h"
 
 namespace qmx {
 
@@ -85,7 +85,7 @@ void TBitmap::SaveToPng(StringView fileName) const {
     throw EInvalidGraphicOperation("Cannot save an empty bitmap as PNG");
   }
   const String name(fileName);
-  const std::string host = detail::HostPathOf(fileName);
+  const std::string host = HostPathOf(fileName);
   std::vector<std::uint8_t> rgb(FSurface.Pixels.size() * 3);
   for (std::size_t i = 0; i < FSurface.Pixels.size(); ++i) {
     const std::uint32_t p = FSurface.Pixels[i];
