@@ -129,7 +129,9 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     const ssize_t got = ::read(fd_, out + done, static_cast<std::size_t>(want));
     if (got < 0) {
       if (errno == EINTR) continue;
-      break;
+      // A failing read is no end of file: the caller would take a partial
+      // content for the whole one.
+      throw EReadError(u"Cannot read file " + QuotedName(fileName_) + u". " + OsReason(errno));
     }
     if (got == 0) break;
     done += got;

@@ -173,7 +173,7 @@ TEST(FileStreamTest, OpenWriteKeepsContentsAndOverwritesFromStart) {
     TFileStream s(NameOf(dir.File("w.bin")), fmOpenWrite | fmShareDenyWrite);
     s.WriteBuffer("ab", 2);
     char c;
-    EXPECT_EQ(s.Read(&c, 1), 0);  // write-only: reads give nothing
+    EXPECT_THROW(s.Read(&c, 1), EReadError);  // write-only: a read is an error
   }
   EXPECT_EQ(ReadHostFile(dir.File("w.bin")), "ab3456");
 }
@@ -238,6 +238,35 @@ TEST(FileStreamTest, FullDeviceRaisesWriteError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TFileStream s(u"/dev/full", fmOpenWrite);
   EXPECT_THROW(s.WriteBuffer("abc", 3), EWriteError);
+}
+
+// A read that fails is an error naming the file, never a short count that a
+// caller would take for the end of the file.
+TEST(FileStreamTest, FailingReadRaisesReadErrorNamingTheFile) {
+  TempDir dir;
+  WriteHostFile(dir.File("wo.bin"), "data");
+  struct Case {
+    const char* what;
+    String name;
+    std::uint16_t mode;
+  };
+  std::vector<Case> cases = {{"write-only stream", NameOf(dir.File("wo.bin")), fmOpenWrite}};
+  // Offset 0 of a process's memory is unmapped: read(2) fails with EIO.
+  if (::access("/proc/self/mem", R_OK) == 0) cases.push_back({"unmapped memory", u"/proc/self/mem", fmOpenRead});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFileStream s(c.name, c.mode);
+    char buffer[16];
+    try {
+      s.Read(buffer, sizeof buffer);
+      FAIL() << "no EReadError";
+    } catch (const EReadError& e) {
+      const String prefix = u"Cannot read file \"" + c.name + u"\". ";
+      EXPECT_EQ(e.Message().substr(0, prefix.size()), prefix);
+      EXPECT_GT(e.Message().size(), prefix.size());  // the system's reason follows
+    }
+    EXPECT_THROW(s.ReadBuffer(buffer, 4), EReadError);
+  }
 }
 
 TEST(FileStreamTest, NonAsciiNamesReachTheHostAsUtf8) {
