@@ -2,7 +2,10 @@
 
 #include "qmx/platform/stream.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <fstream>
@@ -28,6 +31,12 @@ std::string ReadHostFile(const std::filesystem::path& path) {
 void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+std::string PatternBytesForSave(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
 }
 
 // The streams share one contract for reading, writing, seeking and resizing;
@@ -267,6 +276,43 @@ TEST(FileStreamTest, FailingReadRaisesReadErrorNamingTheFile) {
     }
     EXPECT_THROW(s.ReadBuffer(buffer, 4), EReadError);
   }
+}
+
+// SaveToFile replaces the file as a whole: when the new contents cannot be
+// written (here a file-size limit plays the full disk), the old ones stay,
+// and the message names the caller's file.
+TEST(MemoryStreamTest, AFailedSaveToFileKeepsTheOldFile) {
+  TempDir dir;
+  const auto path = dir.File("data.bin");
+  WriteHostFile(path, "old contents");
+  TMemoryStream big;
+  const std::string bytes = PatternBytesForSave(64 * 1024);
+  big.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  String message;
+  bool raised = false;
+  try {
+    big.SaveToFile(NameOf(path));
+  } catch (const EWriteError& e) {
+    raised = true;
+    message = e.Message();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadHostFile(path), "old contents");
+  EXPECT_EQ(message.find(u".~"), String::npos) << ToUtf8(message);
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1u);  // no temporary file left
+  big.SaveToFile(NameOf(path));
+  EXPECT_EQ(ReadHostFile(path), bytes);
 }
 
 TEST(FileStreamTest, NonAsciiNamesReachTheHostAsUtf8) {
