@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/strings/format.h"

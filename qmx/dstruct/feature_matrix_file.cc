@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "qmx/dstruct/feature_matrix.h"
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/file_ops.h"
