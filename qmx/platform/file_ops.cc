@@ -172,14 +172,22 @@ TFileReplacement::TFileReplacement(StringView fileName) : fileName_(fileName) {
   std::string target;
   int err = 0;
   if (!FollowLinks(HostPathOf(fileName), target, err)) Fail(IoCodeOf(err), "Cannot replace ", err);
+  targetHost_ = target;
   targetName_ = FromUtf8(target);
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) Fail(5, "Cannot replace ", EISDIR);
+    // A file that may not be written is not replaced either: a rename would
+    // get round its protection. Read-only means the owner's write bit is
+    // clear, also for the superuser, whom access(2) lets write anything.
+    if (S_ISREG(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)) {
+      Fail(5, "Access denied: ", EACCES);
+    }
     if (!S_ISREG(st.st_mode)) {
       // A device or a pipe is no file that could be replaced (renaming a
       // file over /dev/null would be a disaster): it is written in place.
       tempName_ = targetName_;
+      tempHost_ = targetHost_;
       inPlace_ = true;
       return;
     }
@@ -194,6 +202,7 @@ TFileReplacement::TFileReplacement(StringView fileName) : fileName_(fileName) {
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       ::close(fd);
+      tempHost_ = temp;
       tempName_ = FromUtf8(temp);
       return;
     }
@@ -206,7 +215,7 @@ TFileReplacement::TFileReplacement(StringView fileName) : fileName_(fileName) {
 }
 
 TFileReplacement::~TFileReplacement() {
-  if (!committed_ && !inPlace_ && !tempName_.empty()) ::unlink(HostPathOf(tempName_).c_str());
+  if (!committed_ && !inPlace_ && !tempHost_.empty()) ::unlink(tempHost_.c_str());
 }
 
 void TFileReplacement::Fail(int code, const std::string& what, int err) const {
@@ -228,8 +237,8 @@ void TFileReplacement::Commit() {
     committed_ = true;
     return;
   }
-  const std::string temp = HostPathOf(tempName_);
-  const std::string target = HostPathOf(targetName_);
+  const std::string& temp = tempHost_;
+  const std::string& target = targetHost_;
   int fd;
   do {
     fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);

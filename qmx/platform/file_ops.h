@@ -7,6 +7,8 @@
 // temporary file. File names are host paths, translated as TextFile does.
 #pragma once
 
+#include <string>
+
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/string.h"
 
@@ -43,7 +45,8 @@ String TemporaryFileNameBeside(StringView fileName);
 // A symbolic link is followed to its final target, and the target is
 // replaced: the link stays a link. A target that is a device or a pipe
 // cannot be replaced and is written in place (TemporaryName() is its name);
-// a folder is refused. The new file gets the old file's mode
+// a folder and a read-only file (its owner's write bit clear, or not
+// writable by the process) are refused with code 5. The new file gets the old file's mode
 // (and its owner and group where the process may set them); a new file
 // gets 0666 less the umask. Every error is an EInOutError whose message
 // names `fileName` as the caller gave it (never the temporary name): code 3
@@ -78,6 +81,8 @@ class TFileReplacement {
   String fileName_;    // as the caller gave it, for messages
   String targetName_;  // the final target of any symbolic links
   String tempName_;
+  std::string targetHost_;  // the same two as host paths, used for the
+  std::string tempHost_;    // rename, so no name is converted back and forth
   bool inPlace_ = false;  // a device or pipe: written directly
   bool committed_ = false;
 };

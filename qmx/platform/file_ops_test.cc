@@ -146,7 +146,7 @@ TEST(FileReplacement, SymbolicLinksAreFollowedToTheirTarget) {
 // The new file has the old one's mode; a new file the mode of any new file.
 TEST(FileReplacement, KeepsTheModeOfTheOldFile) {
   testing::TempDir dir;
-  for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+  for (const mode_t mode : {0600, 0640, 0755, 0200}) {
     SCOPED_TRACE(mode);
     const auto path = dir.File("m" + std::to_string(mode));
     WriteAll(path, "old");
@@ -159,6 +159,23 @@ TEST(FileReplacement, KeepsTheModeOfTheOldFile) {
   Replace(Name(dir.File("created")), "x");
   ::umask(mask);
   EXPECT_EQ(ModeOf(dir.File("created")), 0640u);
+}
+
+// A read-only file is not replaced behind its back (a rename could).
+TEST(FileReplacement, ReadOnlyFilesAreRefused) {
+  testing::TempDir dir;
+  const auto path = dir.File("ro.txt");
+  WriteAll(path, "keep");
+  ::chmod(path.c_str(), 0444);
+  try {
+    TFileReplacement r(Name(path));
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 5);
+    EXPECT_NE(e.Message().find(u"\"" + Name(path) + u"\""), String::npos);
+  }
+  EXPECT_EQ(ReadAll(path), "keep");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"ro.txt"}));
 }
 
 // A device is written in place, never replaced by a file.
