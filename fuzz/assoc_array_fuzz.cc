@@ -29,7 +29,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "qmx/dstruct/assoc_array.h"
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/variant.h"
 

@@ -9,8 +9,8 @@
 // Properties:
 //   - the result, the size, every entry and the number of OnChange calls
 //     are those the file format gives (a model of it below): a first line
-//     without two decimal integers, or one asking for more entries than
-//     TColorArray::kMaxFileEntries, changes nothing and fires nothing; a
+//     without two decimal integers, or one asking for more entries than the
+//     file has bytes, changes nothing and fires nothing; a
 //     Last above the size fails after one event; otherwise entries First..Last
 //     are read from the lines that follow ("$" only as the very first
 //     character, blanks before the digits, hexadecimal digits in 32-bit
@@ -24,7 +24,7 @@
 //     allocate no more than the array's limit (the fuzzer's malloc limit
 //     stops the run otherwise).
 // Files whose header is accepted but asks for more than kMaxModelled (4096)
-// entry numbers (up to the library's limit of 2^24) are skipped: reading them is
+// entry numbers (up to the file's size) are skipped: reading them is
 // legitimately proportional to the numbers, and the refusal of larger ones
 // is still checked.
 #include <algorithm>
@@ -139,8 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (header) {
     const auto [first, last] = *header;
     const std::int64_t sizeForReading = adjustSize && last >= 1 ? last : initialSize;
-    const bool refused = (adjustSize && last > TColorArray::kMaxFileEntries) ||
-                         (last <= sizeForReading && last - first + 1 > TColorArray::kMaxFileEntries);
+    // The file's bytes bound what it may ask for.
+    const auto holds = static_cast<std::int64_t>(file.size());
+    const bool refused = (adjustSize && last > std::max<std::int64_t>(initialSize, holds)) ||
+                         (last <= sizeForReading && last - first + 1 > holds);
     if (!refused) {
       // Accepted but large: skipped (see above).
       if ((adjustSize && last > kMaxModelled) || (last <= sizeForReading && last - first + 1 > kMaxModelled)) return 0;

@@ -7,8 +7,8 @@
 // Properties:
 //   - LoadFromOpenFile returns 0, -1 or -2 and lets no exception escape;
 //     it notifies exactly twice (the clearing and the end);
-//   - the matrix is consistent: counts not negative, within the limits the
-//     file reader sets, names of at most 20 and comments of at most 60
+//   - the matrix is consistent: counts not negative, no more features than
+//     the file has bytes, names of at most 20 and comments of at most 60
 //     characters, kind bytes 0..4 or 255 (an unknown kind name), values and
 //     property texts without line breaks and without blanks around them;
 //   - Load on the same file gives the mapped code (0 -> 0, -1 -> -2,
@@ -18,9 +18,9 @@
 //     every text of the file loses its outer blanks), with result 0;
 //     and that saved file is a fixed point: saving the reloaded matrix
 //     writes the same bytes once the cut-off blanks are gone.
-// Matrices of more than 2^20 cells (the reader allows 2^24) are checked for
-// their counts only, so that the fuzzer does not spend its time copying
-// half a gigabyte of empty values.
+// Matrices of more than 2^20 cells (a short header may declare billions,
+// which cost nothing until values arrive) are checked for their counts
+// only, so that the fuzzer does not spend its time reading empty values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,10 +76,10 @@ Snapshot Take(const TFeatureMatrix& fm) {
   return s;
 }
 
-void CheckConsistent(const TFeatureMatrix& fm) {
+// The reader declares no more features than the file has bytes.
+void CheckConsistent(const TFeatureMatrix& fm, std::size_t fileSize) {
   QMX_FUZZ_CHECK(fm.NFeatures() >= 0 && fm.NObjects() >= 0);
-  QMX_FUZZ_CHECK(fm.NFeatures() <= TFeatureMatrix::kMaxFileFeatures);
-  QMX_FUZZ_CHECK(static_cast<std::int64_t>(fm.NFeatures()) * fm.NObjects() <= TFeatureMatrix::kMaxFileCells);
+  QMX_FUZZ_CHECK(static_cast<std::size_t>(fm.NFeatures()) <= fileSize);
 }
 
 void CheckSnapshot(const Snapshot& s) {
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Integer r = LoadFrom(gInputFile.Path(), fm, changes);
   QMX_FUZZ_CHECK(r == 0 || r == -1 || r == -2);
   QMX_FUZZ_CHECK(changes == 2);
-  CheckConsistent(fm);
+  CheckConsistent(fm, size);
   if (r == -1) QMX_FUZZ_CHECK(fm.NFeatures() == 0 && fm.NObjects() == 0);
   if (static_cast<std::int64_t>(fm.NFeatures()) * fm.NObjects() > kCheckedCells ||
       fm.NFeatures() > kCheckedCells) {

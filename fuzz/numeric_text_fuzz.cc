@@ -30,7 +30,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 
 namespace {
 

@@ -90,10 +90,8 @@ Expected ExpectedDecimal(const std::string& bytes, std::size_t from) {
 // number, and where the scan stops.
 Expected ExpectedFloat(const std::string& bytes, std::size_t from, bool allowExponent, int separatorMode) {
   enum Class { kSeparator, kSign, kWhite, kDigit, kE, kOther };
-  const auto systemSeparator = static_cast<unsigned char>(qmx::FormatSettings.DecimalSeparator);
   auto isSeparator = [&](unsigned char c) {
     switch (separatorMode) {
-      case qmx::dsSystem: return c == systemSeparator;
       case qmx::dsDot: return c == '.';
       case qmx::dsComma: return c == ',';
       case qmx::dsBoth: return c == '.' || c == ',';

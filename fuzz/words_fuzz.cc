@@ -149,7 +149,7 @@ void CheckExtractSubString(StringView text, StringView delimiter, Integer index)
   TOpenStringArray tokens;
   qmx::Tokenize(s, d, tokens);
   if (d.empty()) {
-    QMX_FUZZ_CHECK(field == (index == 0 ? String(s) : String()));
+    QMX_FUZZ_CHECK(field.empty());  // every field begins with the empty delimiter
     return;
   }
   if (static_cast<std::size_t>(index) >= tokens.size()) {

@@ -58,7 +58,6 @@
 #include "qmx/dstruct/combinatorics.h"
 #include "qmx/dstruct/feature_matrix.h"
 #include "qmx/dstruct/fifo_rle.h"
-#include "qmx/dstruct/numeric_text.h"
 #include "qmx/dstruct/string_array.h"
 
 // Streams and tag parsing

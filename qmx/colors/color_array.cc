@@ -249,12 +249,14 @@ bool TColorArray::ReadFromOpenTextFile(TextFile& f, bool adjustSize) {
   } catch (const Exception&) {
     return false;
   }
-  // Numbers that no palette needs are refused before anything is allocated
-  // or read: a size beyond kMaxFileEntries, or more entry lines than that.
-  if (adjustSize && last > kMaxFileEntries) return false;
+  // Numbers the file cannot back are refused before anything is allocated
+  // or read: a size beyond what it holds, or more entry lines than that.
+  const std::int64_t fileSize = f.FileSize();
+  const std::int64_t holds = fileSize < 0 ? kMaxFileEntries : fileSize;
+  if (adjustSize && last > std::max<std::int64_t>(FNColors, holds)) return false;
   const Integer sizeForReading = adjustSize && last >= 1 ? last : FNColors;
   const std::int64_t count = static_cast<std::int64_t>(last) - first + 1;
-  if (last <= sizeForReading && count > kMaxFileEntries) return false;
+  if (last <= sizeForReading && count > holds) return false;
 
   if (adjustSize) {
     try {
@@ -284,27 +286,17 @@ bool TColorArray::StoreOnFile(Integer firstElem, Integer lastElem, StringView fi
   if (fileName.empty()) return false;
   // The named file is replaced only by a complete one: the entries go to a
   // temporary file beside it, which is renamed over it at the end.
-  const String tempName = TemporaryFileNameBeside(fileName);
-  bool ok = false;
-  {
-    TextFile f;
-    try {
-      f.Assign(tempName);
-      f.Rewrite();
-    } catch (const Exception&) {
-      DeleteFile(tempName);
-      return false;
-    }
-    ok = WriteToOpenTextFile(f, firstElem, lastElem);
-    try {
-      f.Close();
-    } catch (const Exception&) {
-      ok = false;
-    }
+  try {
+    TFileReplacement replacement(fileName);
+    TextFile f(replacement.TemporaryName());
+    f.Rewrite();
+    bool ok = WriteToOpenTextFile(f, firstElem, lastElem);
+    f.Close();
+    if (ok) replacement.Commit();
+    return ok;
+  } catch (const Exception&) {
+    return false;
   }
-  ok = ok && SyncFileToDisk(tempName) && RenameFileReplacing(tempName, fileName);
-  if (!ok) DeleteFile(tempName);
-  return ok;
 }
 
 bool TColorArray::LoadFromFile(StringView fileName, bool adjustSize) {

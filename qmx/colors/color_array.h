@@ -35,11 +35,14 @@ namespace qmx {
 
 class TColorArray : public TComponent {
  public:
-  // The most entries a file may ask for (as its Last entry when the size is
-  // adjusted to the file, and as the count First..Last): one entry per RGB
-  // colour. A file asking for more is refused, so that a damaged or hostile
-  // header cannot make the array allocate gigabytes or loop for billions
-  // of entries.
+  // What a file may ask for is bounded by what it holds: every entry line
+  // takes at least one byte, so a file of B bytes may ask to read at most B
+  // entries (the count First..Last) and to grow the array to at most B
+  // entries (Last, when the size is adjusted to the file). A damaged or
+  // hostile header thus cannot make the array allocate gigabytes or loop
+  // for billions of entries, while every file StoreOnFile writes from entry
+  // 1 on loads, however large. Input of unknown size (a pipe) is bounded by
+  // kMaxFileEntries instead, one entry per RGB colour.
   static constexpr Integer kMaxFileEntries = 1 << 24;
 
   // 1000 entries filled from ColorArray_Rainbow. Raises EQMXColArrayError
@@ -118,9 +121,10 @@ class TColorArray : public TComponent {
   // Reads the file format from `f`, opened by the caller for reading.
   // Returns false without change or event when the first line does not
   // hold two decimal integers First and Last (blanks or tabs around them,
-  // anything after the second ignored), or when the file asks for more than
-  // kMaxFileEntries entries (a Last above it with adjustSize, or more entry
-  // lines than that to read). With adjustSize the array is first resized to
+  // anything after the second ignored), or when the file asks for more
+  // entries than it can hold (see kMaxFileEntries: a Last above the larger
+  // of Size and the file's bytes with adjustSize, or more entry lines to
+  // read than it has bytes). With adjustSize the array is first resized to
   // Last (a Last below 1 keeps the size). Returns false, after one
   // OnChange, when Last exceeds Size; otherwise stores entries First..Last
   // (numbers below 1 are read and skipped; a line that cannot be read is

@@ -449,7 +449,8 @@ TEST_F(ColorArrayTest, HostileHeadersAreRefusedQuickly) {
       {"1 2000000000", true},            // would allocate 8 GB
       {"1 2147483647", true},
       {"2147483646 2147483647", true},   // two lines, but entry numbers near the top
-      {"1 16777217", true},              // one more than the limit
+      {"1 16777217", true},              // more than the short file holds
+      {"1 30", true},                    // likewise: 18 bytes cannot hold 30 entries
       {"-2000000000 5", false},          // billions of lines to skip
       {"-2147483648 5", false},
       {"-2147483648 2147483647", true},
@@ -472,6 +473,26 @@ TEST_F(ColorArrayTest, HostileHeadersAreRefusedQuickly) {
     EXPECT_EQ(Entries(), (std::vector<TColor>{9}));
     EXPECT_EQ(changes, 1);
   }
+}
+
+// The bound follows the file, not a fixed count: a file large enough to
+// hold more than 2^24 entries may ask for them. (The file is sparse: its
+// size costs no disk, and its one long line of NUL bytes reads as one entry,
+// the rest as missing lines, black.)
+TEST_F(ColorArrayTest, FilesLargerThanAnyFixedCapLoad) {
+  const auto path = dir.File("large.txt");
+  const Integer last = (1 << 24) + 5;
+  WriteBytes(path, "1 " + std::to_string(last) + "\r\n0000FF\r\n");
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(last) + 100);
+  Make({9, 9});
+  ASSERT_TRUE(array.LoadFromFile(NameOf(path), true));
+  EXPECT_EQ(array.Size(), last);
+  EXPECT_EQ(array.ColorElem(last), TColor{0});
+  // One byte less than entries to grow to: refused, nothing changed.
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(last) - 1);
+  Make({9, 9});
+  EXPECT_FALSE(array.LoadFromFile(NameOf(path), true));
+  EXPECT_EQ(Entries(), (std::vector<TColor>{9, 9}));
 }
 
 TEST_F(ColorArrayTest, ReadAndWriteOnOpenFiles) {

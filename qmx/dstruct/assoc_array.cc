@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 #include "qmx/platform/exceptions.h"
 
 namespace qmx {

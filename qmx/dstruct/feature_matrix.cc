@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/strings/format.h"
@@ -98,11 +98,30 @@ void TFeatureMatrix::RaiseOutOfMemory() const { RaiseError<EQMXDStructError>(u"o
 
 // ---- Counts ------------------------------------------------------------------
 
+const String& TFeatureMatrix::EmptyValue() {
+  static const String empty;
+  return empty;
+}
+
+bool TFeatureMatrix::StoreObjects(Integer obj) {
+  if (obj <= StoredObjects()) return true;
+  try {
+    FFeatVals.resize(static_cast<std::size_t>(obj) * static_cast<std::size_t>(FNFeats));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
 bool TFeatureMatrix::ResizeStorage(Integer nFeats, Integer nObjs) {
   if (nFeats < 0 || nObjs < 0) return false;
   const auto oldF = static_cast<std::size_t>(FNFeats);
   const auto newF = static_cast<std::size_t>(nFeats);
   const auto newO = static_cast<std::size_t>(nObjs);
+  // Only objects that have slots keep them; the others stay without.
+  const std::size_t keptO = std::min(static_cast<std::size_t>(StoredObjects()), newO);
   // Everything that needs new storage is obtained before anything moves,
   // so a failure leaves the matrix as it was.
   try {
@@ -113,13 +132,11 @@ bool TFeatureMatrix::ResizeStorage(Integer nFeats, Integer nObjs) {
       props.resize(newF);
     }
     if (newF == oldF) {
-      // Objects are added or dropped at the end; vector growth keeps the
-      // old contents when it fails.
-      FFeatVals.resize(newF * newO);
+      // Objects are dropped at the end; added ones get slots when written.
+      FFeatVals.resize(std::min(FFeatVals.size(), newF * newO));
     } else {
-      std::vector<String> values(newF * newO);
+      std::vector<String> values(newF * keptO);
       const std::size_t keptF = std::min(oldF, newF);
-      const std::size_t keptO = std::min(static_cast<std::size_t>(FNObjs), newO);
       for (std::size_t o = 0; o < keptO; ++o) {
         std::move(FFeatVals.begin() + static_cast<std::ptrdiff_t>(o * oldF),
                   FFeatVals.begin() + static_cast<std::ptrdiff_t>(o * oldF + keptF),
@@ -359,10 +376,15 @@ void TFeatureMatrix::ClearFeature(Integer feat) {
 void TFeatureMatrix::InsertObject(Integer obj) {
   if (obj < 1 || obj > FNObjs) return;
   SetNObjects(FNObjs + 1);
-  // The new, empty last object moves in front of object obj, so a feature
-  // whose kind has no default text starts empty there.
-  const auto nf = static_cast<std::ptrdiff_t>(FNFeats);
-  std::rotate(FFeatVals.begin() + (obj - 1) * nf, FFeatVals.end() - nf, FFeatVals.end());
+  // The new, empty object after the stored ones moves in front of object
+  // obj, so a feature whose kind has no default text starts empty there.
+  // Past the stored objects every value is empty already.
+  const Integer stored = StoredObjects();
+  if (obj <= stored) {
+    if (!StoreObjects(stored + 1)) RaiseOutOfMemory();
+    const auto nf = static_cast<std::ptrdiff_t>(FNFeats);
+    std::rotate(FFeatVals.begin() + (obj - 1) * nf, FFeatVals.end() - nf, FFeatVals.end());
+  }
   ClearObject(obj);
   Changed();
 }
@@ -370,7 +392,7 @@ void TFeatureMatrix::InsertObject(Integer obj) {
 void TFeatureMatrix::RemoveObject(Integer obj) {
   if (obj < 1 || obj > FNObjs) return;
   const auto nf = static_cast<std::ptrdiff_t>(FNFeats);
-  FFeatVals.erase(FFeatVals.begin() + (obj - 1) * nf, FFeatVals.begin() + obj * nf);
+  if (obj <= StoredObjects()) FFeatVals.erase(FFeatVals.begin() + (obj - 1) * nf, FFeatVals.begin() + obj * nf);
   --FNObjs;
   Changed();
 }
@@ -378,7 +400,10 @@ void TFeatureMatrix::RemoveObject(Integer obj) {
 void TFeatureMatrix::CopyObject(Integer Source, Integer Target) {
   if (Source < 1 || Source > FNObjs || Target < 1 || Target > FNObjs) return;
   for (Integer f = 1; f <= FNFeats; ++f) {
-    if (Source != Target) Cell(f, Target) = Cell(f, Source);
+    if (Source == Target) continue;
+    // A copy first: giving the target its slots may move the source's.
+    String value = std::as_const(*this).Cell(f, Source);
+    Cell(f, Target) = std::move(value);
   }
   Changed();
 }
@@ -389,7 +414,7 @@ void TFeatureMatrix::InsertFeature(Integer feat) {
   std::rotate(FFeatProps.begin() + (feat - 1), FFeatProps.end() - 1, FFeatProps.end());
   // In every object the new, empty last value moves to place feat.
   const auto nf = static_cast<std::ptrdiff_t>(FNFeats);
-  for (std::ptrdiff_t o = 0; o < FNObjs; ++o) {
+  for (std::ptrdiff_t o = 0; o < StoredObjects(); ++o) {
     const auto row = FFeatVals.begin() + o * nf;
     std::rotate(row + (feat - 1), row + nf - 1, row + nf);
   }

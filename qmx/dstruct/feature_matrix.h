@@ -76,12 +76,6 @@ void ClearFeatProps(TFeatProps& FeatProps);
 
 class TFeatureMatrix : public TComponent {
  public:
-  // The most cells (features x objects) and features a file may declare.
-  // Load refuses larger headers as malformed instead of trying to obtain
-  // the storage: 2^24 cells take 512 MiB of value slots before any text.
-  static constexpr std::int64_t kMaxFileCells = std::int64_t{1} << 24;
-  static constexpr Integer kMaxFileFeatures = 1 << 16;
-
   // No features, no objects, OnChange unassigned.
   explicit TFeatureMatrix(TComponent* owner = nullptr);
   ~TFeatureMatrix() override;
@@ -265,8 +259,25 @@ class TFeatureMatrix : public TComponent {
   std::size_t CellIndex(Integer fix, Integer obj) const {
     return static_cast<std::size_t>(obj - 1) * static_cast<std::size_t>(FNFeats) + static_cast<std::size_t>(fix - 1);
   }
-  String& Cell(Integer fix, Integer obj) { return FFeatVals[CellIndex(fix, obj)]; }
-  const String& Cell(Integer fix, Integer obj) const { return FFeatVals[CellIndex(fix, obj)]; }
+  // The objects that have value slots (see FFeatVals).
+  Integer StoredObjects() const {
+    return FNFeats == 0 ? 0 : static_cast<Integer>(FFeatVals.size() / static_cast<std::size_t>(FNFeats));
+  }
+  // Gives objects 1..obj their value slots; false when the storage cannot
+  // be obtained (nothing changed then).
+  bool StoreObjects(Integer obj);
+  // A value to write: the object gets its slots first (raises the out-of-
+  // memory error when it cannot).
+  String& Cell(Integer fix, Integer obj) {
+    if (obj > StoredObjects() && !StoreObjects(obj)) RaiseOutOfMemory();
+    return FFeatVals[CellIndex(fix, obj)];
+  }
+  // A value to read: an object without slots has only empty values.
+  const String& Cell(Integer fix, Integer obj) const {
+    const std::size_t ix = CellIndex(fix, obj);
+    return ix < FFeatVals.size() ? FFeatVals[ix] : EmptyValue();
+  }
+  static const String& EmptyValue();
   // Calls `action` with every value of feature fix, object by object.
   template <class Action>
   void ForFeature(Integer fix, Action action) {
@@ -293,7 +304,11 @@ class TFeatureMatrix : public TComponent {
   std::vector<TFeatProps> FFeatProps;
   // The values object by object: those of object o are the FNFeats entries
   // from (o - 1) * FNFeats on. Whole objects move at once (insert, remove),
-  // and the file is written and read in memory order.
+  // and the file is written and read in memory order. Only objects 1 up to
+  // the last one ever written have slots; the rest of the FNObjs objects
+  // hold empty values without storage, so that a large matrix costs memory
+  // only for the objects that were given values, and a file's header alone
+  // (its counts) costs nothing.
   std::vector<String> FFeatVals;
 };
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "qmx/dstruct/feature_matrix.h"
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/file_ops.h"
@@ -63,20 +63,37 @@ bool StrictInteger(StringView text, std::int64_t min, std::int64_t max, std::int
   return true;
 }
 
+// The most features a file's header may declare: every feature costs the
+// file at least a byte (six property lines each, as written), so a file of
+// B bytes never needs more than B descriptions. A pipe has no size: there
+// the storage failing is the limit.
+std::int64_t MaxFeaturesOf(const TextFile& f) {
+  const std::int64_t size = f.FileSize();
+  return size < 0 ? std::numeric_limits<Integer>::max() : size;
+}
+
+// A feature or object number of a value line, read as ScanIntText reads it
+// from `pos` on; false when its digits overflow 32 bits (ScanIntText would
+// wrap them into another, valid-looking number).
+bool ScanIndex(StringView line, Integer& pos, Integer& value) {
+  std::size_t p = static_cast<std::size_t>(std::max<Integer>(pos, 1));
+  value = detail::ScanIntText(line, pos);
+  while (p < line.size() && line[p - 1] == u' ') ++p;
+  if (p <= line.size() && (line[p - 1] == u'-' || line[p - 1] == u'+')) ++p;
+  std::int64_t magnitude = 0;
+  for (; p < static_cast<std::size_t>(pos); ++p) {
+    magnitude = magnitude * 10 + (line[p - 1] - u'0');
+    if (magnitude > std::int64_t{1} << 31) return false;
+  }
+  return true;
+}
+
 TFeatKind KindFromName(StringView name) {
   const String folded = AsciiLowerCase(name);
   for (std::size_t k = 0; k < kKindNames.size(); ++k) {
     if (AsciiLowerCase(kKindNames[k]) == folded) return static_cast<TFeatKind>(k);
   }
   return kUnknownKind;
-}
-
-// "<lead>"<name>" (I/O error <code>)", built by appending (g++ 12 warns
-// falsely about chained operator+ on strings at -O3).
-std::string ReplaceFailure(const char* lead, StringView name, int code) {
-  std::string m(lead);
-  m.append("\"").append(ToUtf8(name)).append("\" (I/O error ").append(std::to_string(code)).append(")");
-  return m;
 }
 
 }  // namespace
@@ -96,7 +113,7 @@ void TFeatureMatrix::CheckSavable() const {
     }
     if (what != nullptr) RaiseError<EQMXDStructError>(u"feature " + IntToStr(f) + what);
   }
-  for (Integer o = 1; o <= FNObjs; ++o) {
+  for (Integer o = 1; o <= StoredObjects(); ++o) {
     for (Integer f = 1; f <= FNFeats; ++f) {
       if (HasLineBreak(Cell(f, o))) {
         String what = u"feature " + IntToStr(f) + u", object " + IntToStr(o);
@@ -131,7 +148,7 @@ void TFeatureMatrix::WriteTo(TextFile& f) const {
   // The value lines, "f o value" with CR LF, in blocks.
   String block;
   block.reserve(kWriteBlock + 256);
-  for (Integer o = 1; o <= FNObjs; ++o) {
+  for (Integer o = 1; o <= StoredObjects(); ++o) {  // objects without slots have no values
     for (Integer fi = 1; fi <= FNFeats; ++fi) {
       const String& value = Cell(fi, o);
       if (value.empty()) continue;
@@ -169,20 +186,16 @@ void TFeatureMatrix::Save(StringView FName) const {
       if (e.ErrorCode != 2) throw;
     }
   }
-  const String temp = TemporaryFileNameBeside(FName);
+  TFileReplacement replacement(FName);
   try {
-    {
-      TextFile f(temp);
-      f.Rewrite();
-      WriteTo(f);
-      f.Close();
-    }
-    if (!SyncFileToDisk(temp)) throw EInOutError(101, ReplaceFailure("Write error in ", FName, 101));
-    if (!RenameFileReplacing(temp, FName)) throw EInOutError(5, ReplaceFailure("Cannot replace ", FName, 5));
-  } catch (...) {
-    DeleteFile(temp);
-    throw;
+    TextFile f(replacement.TemporaryName());
+    f.Rewrite();
+    WriteTo(f);
+    f.Close();
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.ErrorCode, replacement.Reworded(e.Message()));
   }
+  replacement.Commit();
 }
 
 // ---- Reading -----------------------------------------------------------------
@@ -191,7 +204,7 @@ bool TFeatureMatrix::ReadDefinitions(TextFile& f, StringView header) {
   Integer pos = 1;
   const Integer n = detail::ScanIntText(header, pos);
   const Integer version = detail::ScanIntText(header, pos);
-  if (n < 0 || n > kMaxFileFeatures) return false;
+  if (n < 0 || n > MaxFeaturesOf(f)) return false;
   if (!ResizeStorage(n, FNObjs)) return false;
   // A definition section restarts the descriptions: all zero.
   std::fill(FFeatProps.begin(), FFeatProps.end(), TFeatProps{});
@@ -241,18 +254,20 @@ bool TFeatureMatrix::ReadValues(TextFile& f, StringView header) {
       !StrictInteger(StripLTBlanks(header.substr(blank + 1)), 0, std::numeric_limits<Integer>::max(), m)) {
     return false;
   }
-  if (n > kMaxFileFeatures || n * m > kMaxFileCells) return false;
+  if (n > MaxFeaturesOf(f)) return false;
   // The counts rule: the descriptions follow the number of features here
-  // (new ones all zero), whatever the definition section declared.
+  // (new ones all zero), whatever the definition section declared. The
+  // objects cost nothing until their values arrive.
   if (!ResizeStorage(static_cast<Integer>(n), static_cast<Integer>(m))) return false;
   String line;  // one buffer for every line of the section
   while (!f.Eof()) {
     f.ReadLn(line);
     if (line.empty() || line[0] == u'#') break;
     Integer pos = 1;
-    const Integer fi = detail::ScanIntText(line, pos);
-    const Integer o = detail::ScanIntText(line, pos);
-    if (!InRange(fi, o)) return false;
+    Integer fi = 0;
+    Integer o = 0;
+    if (!ScanIndex(line, pos, fi) || !ScanIndex(line, pos, o) || !InRange(fi, o)) return false;
+    if (!StoreObjects(o)) return false;
     // The rest of the line without leading and trailing blanks (as
     // StripLTBlanks gives it, taken straight into the cell).
     std::size_t b = static_cast<std::size_t>(pos - 1);
@@ -289,6 +304,8 @@ Integer TFeatureMatrix::LoadFromOpenFile(TextFile& f) {
     ok = false;
   } catch (const std::bad_alloc&) {
     ok = false;
+  } catch (const EQMXDStructError&) {
+    ok = false;  // out of memory for the values
   }
   if (!ok) result = -2;
   Changed();

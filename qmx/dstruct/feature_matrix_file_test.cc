@@ -362,8 +362,11 @@ TEST_F(FeatureMatrixFileTest, MalformedFilesGiveTheReadErrorCode) {
       {"value counts: negative", def1 + "#featvals -1 3\r\n"},
       {"value counts: negative objects", def1 + "#featvals 1 -3\r\n"},
       {"value counts: beyond 32 bits", def1 + "#featvals 1 99999999999\r\n"},
-      {"value counts: absurd cells", "#featvals 20 100000000\r\n1 1 x\r\n"},
-      {"value counts: absurd features", "#featvals 100000 0\r\n"},
+      {"value counts: more features than the file has bytes", "#featvals 100000 0\r\n"},
+      {"definition count: more features than the file has bytes", "#featdef 100000 1\r\n"},
+      {"feature number beyond 32 bits", "#featvals 1 1\r\n4294967297 1 stray\r\n"},
+      {"object number beyond 32 bits", "#featvals 1 1\r\n1 4294967297 stray\r\n"},
+      {"object number far beyond 32 bits", "#featvals 1 1\r\n1 99999999999999999999999 stray\r\n"},
       {"value of feature 2 of 1", def1 + "#featvals 1 1\r\n2 1 x\r\n"},
       {"value of object 0", def1 + "#featvals 1 1\r\n1 0 x\r\n"},
       {"value of object 2 of 1", def1 + "#featvals 1 1\r\n1 2 x\r\n"},
@@ -377,7 +380,7 @@ TEST_F(FeatureMatrixFileTest, MalformedFilesGiveTheReadErrorCode) {
     changes = 0;
     EXPECT_EQ(LoadBytes(c.bytes), -3);
     EXPECT_EQ(changes, 2);
-    EXPECT_LE(static_cast<std::int64_t>(fm.NFeatures()) * fm.NObjects(), TFeatureMatrix::kMaxFileCells);
+    EXPECT_LE(fm.NFeatures(), static_cast<Integer>(c.bytes.size()));
   }
 }
 
@@ -397,15 +400,22 @@ TEST_F(FeatureMatrixFileTest, AfterAReadErrorTheMatrixHoldsWhatWasRead) {
   EXPECT_EQ(fm.GetFeatValStr(1, 3), u"");
 }
 
-// Indices are read by the numeric text scan, which wraps around at 32 bits:
-// "4294967297" is feature 1. The value lands in range, never outside it.
-TEST_F(FeatureMatrixFileTest, WrappedIndicesStayInRange) {
-  ASSERT_EQ(LoadBytes("#featvals 1 1\r\n4294967297 1 x\r\n"), 0);
+// The counts of a header cost nothing until values arrive: a short file may
+// declare a large matrix, and it loads with every value empty.
+TEST_F(FeatureMatrixFileTest, LargeCountsInAShortFileLoad) {
+  ASSERT_EQ(LoadBytes("#featvals 1 16777216\r\n"), 0);  // 22 bytes, 2^24 objects
+  EXPECT_EQ(fm.NFeatures(), 1);
+  EXPECT_EQ(fm.NObjects(), 16777216);
   TFeatProps p;
   p.FeatKind = fkString;
   fm.SetFeatProps(1, p);
-  EXPECT_EQ(fm.GetFeatValStr(1, 1), u"x");
-  EXPECT_EQ(LoadBytes("#featvals 1 1\r\n2147483648 1 x\r\n"), -3);  // -2^31
+  EXPECT_EQ(fm.GetFeatValStr(1, 16777216), u"");
+  ASSERT_EQ(LoadBytes("#featvals 20 100000000\r\n3 2 x\r\n"), 0);
+  EXPECT_EQ(fm.NObjects(), 100000000);
+  p.FeatKind = fkString;
+  fm.SetFeatProps(3, p);
+  EXPECT_EQ(fm.GetFeatValStr(3, 2), u"x");
+  EXPECT_EQ(fm.GetFeatValStr(3, 99999999), u"");
 }
 
 // Every prefix of a valid file loads without harm: a definition section cut
@@ -471,7 +481,7 @@ TEST_F(FeatureMatrixFileTest, GarbageNeverCrashes) {
     const Integer r = LoadBytes(bytes);
     ASSERT_TRUE(r == 0 || r == -2 || r == -3) << r;
     if (r == 0) ++loaded;
-    ASSERT_LE(static_cast<std::int64_t>(fm.NFeatures()) * fm.NObjects(), TFeatureMatrix::kMaxFileCells);
+    ASSERT_LE(fm.NFeatures(), static_cast<Integer>(bytes.size()));
   }
   EXPECT_GT(loaded, 0);
 }
@@ -583,14 +593,19 @@ TEST_F(FeatureMatrixFileTest, AFailedSaveKeepsTheOldFile) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   int code = 0;
+  String message;
   try {
     big.Save(Name(dir.File("data.fmx")));
   } catch (const EInOutError& e) {
     code = e.ErrorCode;
+    message = e.Message();
   }
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(code, 101);
+  // The message names the user's file, not the temporary one.
+  EXPECT_NE(message.find(u"\"" + Name(dir.File("data.fmx")) + u"\""), String::npos) << ToUtf8(message);
+  EXPECT_EQ(message.find(u".~"), String::npos) << ToUtf8(message);
   EXPECT_EQ(ReadBytes(dir.File("data.fmx")), before);
   EXPECT_EQ(FilesInDir(), std::vector<std::string>{"data.fmx"});
   // Without the limit the same Save replaces the file.
@@ -617,6 +632,26 @@ TEST_F(FeatureMatrixFileTest, SaveErrorsComeFromThePlatform) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
   EXPECT_EQ(FilesInDir(), std::vector<std::string>{"folder"});
+}
+
+// Saving over a link writes its target; saving over a file keeps its mode;
+// a name as long as the host allows can be saved.
+TEST_F(FeatureMatrixFileTest, SaveReplacesTheRightFileWithItsMode) {
+  MakeExample(fm);
+  std::filesystem::create_directory(dir.File("real"));
+  WriteBytes(dir.File("real/target.fmx"), "old");
+  std::filesystem::permissions(dir.File("real/target.fmx"), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("real/target.fmx", dir.File("link.fmx"));
+  const std::string longName(250, 'L');
+  fm.Save(Name(dir.File("link.fmx")));
+  fm.Save(Name(dir.File(longName)));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.fmx")));
+  EXPECT_EQ(ReadBytes(dir.File("real/target.fmx")), kExampleFile);
+  EXPECT_EQ(std::filesystem::status(dir.File("real/target.fmx")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(ReadBytes(dir.File(longName)), kExampleFile);
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{longName, "link.fmx", "real"}));
 }
 
 TEST_F(FeatureMatrixFileTest, AReadOnlyFileIsNotReplaced) {

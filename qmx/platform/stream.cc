@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/file_ops.h"
 
 namespace qmx {
 
@@ -339,8 +340,24 @@ void TMemoryStream::LoadFromStream(TStream& stream) {
 }
 
 void TMemoryStream::SaveToFile(const String& fileName) const {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  // Through a replacement, so that a full disk leaves the old contents.
+  std::unique_ptr<TFileReplacement> replacement;
+  try {
+    replacement = std::make_unique<TFileReplacement>(fileName);
+  } catch (const EInOutError& e) {
+    throw EFCreateError(e.Message());
+  }
+  try {
+    TFileStream file(replacement->TemporaryName(), fmOpenWrite);
+    SaveToStream(file);
+  } catch (const EStreamError& e) {
+    throw EWriteError(replacement->Reworded(e.Message()));
+  }
+  try {
+    replacement->Commit();
+  } catch (const EInOutError& e) {
+    throw EWriteError(e.Message());
+  }
 }
 
 void TMemoryStream::LoadFromFile(const String& fileName) {

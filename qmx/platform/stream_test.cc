@@ -3,14 +3,15 @@
 #include "qmx/platform/stream.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <random>
-
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -34,6 +35,12 @@ std::string ReadHostFile(const std::filesystem::path& path) {
 void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+std::string PatternBytesForSave(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
 }
 
 // The streams share one contract for reading, writing, seeking and resizing;
@@ -179,7 +186,7 @@ TEST(FileStreamTest, OpenWriteKeepsContentsAndOverwritesFromStart) {
     TFileStream s(NameOf(dir.File("w.bin")), fmOpenWrite | fmShareDenyWrite);
     s.WriteBuffer("ab", 2);
     char c;
-    EXPECT_EQ(s.Read(&c, 1), 0);  // write-only: reads give nothing
+    EXPECT_THROW(s.Read(&c, 1), EReadError);  // write-only: a read is an error
   }
   EXPECT_EQ(ReadHostFile(dir.File("w.bin")), "ab3456");
 }
@@ -244,6 +251,72 @@ TEST(FileStreamTest, FullDeviceRaisesWriteError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TFileStream s(u"/dev/full", fmOpenWrite);
   EXPECT_THROW(s.WriteBuffer("abc", 3), EWriteError);
+}
+
+// A read that fails is an error naming the file, never a short count that a
+// caller would take for the end of the file.
+TEST(FileStreamTest, FailingReadRaisesReadErrorNamingTheFile) {
+  TempDir dir;
+  WriteHostFile(dir.File("wo.bin"), "data");
+  struct Case {
+    const char* what;
+    String name;
+    std::uint16_t mode;
+  };
+  std::vector<Case> cases = {{"write-only stream", NameOf(dir.File("wo.bin")), fmOpenWrite}};
+  // Offset 0 of a process's memory is unmapped: read(2) fails with EIO.
+  if (::access("/proc/self/mem", R_OK) == 0) cases.push_back({"unmapped memory", u"/proc/self/mem", fmOpenRead});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFileStream s(c.name, c.mode);
+    char buffer[16];
+    try {
+      s.Read(buffer, sizeof buffer);
+      FAIL() << "no EReadError";
+    } catch (const EReadError& e) {
+      const String prefix = u"Cannot read file \"" + c.name + u"\". ";
+      EXPECT_EQ(e.Message().substr(0, prefix.size()), prefix);
+      EXPECT_GT(e.Message().size(), prefix.size());  // the system's reason follows
+    }
+    EXPECT_THROW(s.ReadBuffer(buffer, 4), EReadError);
+  }
+}
+
+// SaveToFile replaces the file as a whole: when the new contents cannot be
+// written (here a file-size limit plays the full disk), the old ones stay,
+// and the message names the caller's file.
+TEST(MemoryStreamTest, AFailedSaveToFileKeepsTheOldFile) {
+  TempDir dir;
+  const auto path = dir.File("data.bin");
+  WriteHostFile(path, "old contents");
+  TMemoryStream big;
+  const std::string bytes = PatternBytesForSave(64 * 1024);
+  big.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  String message;
+  bool raised = false;
+  try {
+    big.SaveToFile(NameOf(path));
+  } catch (const EWriteError& e) {
+    raised = true;
+    message = e.Message();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadHostFile(path), "old contents");
+  EXPECT_EQ(message.find(u".~"), String::npos) << ToUtf8(message);
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1u);  // no temporary file left
+  big.SaveToFile(NameOf(path));
+  EXPECT_EQ(ReadHostFile(path), bytes);
 }
 
 TEST(FileStreamTest, NonAsciiNamesReachTheHostAsUtf8) {

@@ -105,6 +105,12 @@ void TextFile::Assign(StringView fileName) {
   assigned_ = true;
 }
 
+std::int64_t TextFile::FileSize() const {
+  struct stat st;
+  if (mode_ == Mode::kClosed || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 // ---- Errors ------------------------------------------------------------
 
 void TextFile::Fail(int code, std::string_view what) const {

@@ -73,6 +73,10 @@ class TextFile {
   void Close();
 
   bool IsOpen() const { return mode_ != Mode::kClosed; }
+  // The size in bytes of the open file; -1 when it is not open or is no
+  // regular file (a pipe, a device), whose size nobody knows in advance.
+  // Readers bound what a file's counts may make them allocate by it.
+  std::int64_t FileSize() const;
   bool IsOpenForInput() const { return mode_ == Mode::kInput; }
   bool IsOpenForOutput() const { return mode_ == Mode::kOutput; }
 

@@ -11,16 +11,17 @@
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/stream.h"
 #include "qmx/streams/internal/stream_reader.h"
-#include "qmx/streams/internal/test_streams.h"
 #include "qmx/streams/stream_io.h"
+#include "qmx/testing/byte_streams.h"
+#include "qmx/testing/stream_maker.h"
 
 namespace qmx {
 namespace {
 
-using detail::ChunkStream;
-using detail::RestOf;
-using detail::StreamKind;
-using detail::StreamMaker;
+using testing::ChunkStream;
+using testing::RestOf;
+using testing::StreamKind;
+using testing::StreamMaker;
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
@@ -179,7 +180,7 @@ TEST(StreamValues, TruncatedValuesKeepTheDeliveredBytes) {
 
 TEST(StreamValues, ReadersAbsorbFailuresAndShortReads) {
   // Two bytes, then the device fails: no exception, the two bytes are kept.
-  detail::FailingStream failing("\x01\x02\x03\x04"s, 2);
+  testing::FailingStream failing("\x01\x02\x03\x04"s, 2);
   bool ioError = false;
   EXPECT_EQ(ReadLongintFromStream(failing, ioError), 0x0201);
   EXPECT_TRUE(ioError);
@@ -258,8 +259,8 @@ class StreamReaders : public ::testing::TestWithParam<StreamKind> {
   StreamMaker maker_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StreamReaders, ::testing::ValuesIn(detail::kAllStreamKinds),
-                         [](const auto& info) { return std::string(detail::StreamKindName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Kinds, StreamReaders, ::testing::ValuesIn(testing::kAllStreamKinds),
+                         [](const auto& info) { return std::string(testing::StreamKindName(info.param)); });
 
 struct Line {
   String text;
@@ -506,7 +507,7 @@ TEST_P(StreamReaders, ReadLnStreamAgreesWithTheDefinitionOnRandomText) {
 TEST(StreamBadInput, HundredMebibyteLineWithoutLineEnd) {
   constexpr std::int64_t kSize = 100LL << 20;
   {
-    detail::PatternStream s("0123456789abcdef", kSize);
+    testing::PatternStream s("0123456789abcdef", kSize);
     bool eos = false;
     const String line = ReadLnStream(s, eos, 0);
     EXPECT_TRUE(eos);
@@ -536,7 +537,7 @@ TEST(StreamBadInput, BinaryGarbageEndsEveryReader) {
   const auto newlines = std::count(garbage.begin(), garbage.end(), '\n');
   StreamMaker maker;
   for (StreamKind kind : {StreamKind::kMemory, StreamKind::kFile, StreamKind::kChunked}) {
-    SCOPED_TRACE(detail::StreamKindName(kind));
+    SCOPED_TRACE(testing::StreamKindName(kind));
     auto s = maker.Make(kind, garbage);
     for (int mode = 0; mode <= 5; ++mode) {
       s->SetPosition(0);

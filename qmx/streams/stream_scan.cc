@@ -107,12 +107,10 @@ Integer ScanStreamDecimal(TStream& stream) {
 }
 
 Double ScanStreamFPNum(TStream& stream, bool allowExponent, int separatorMode) {
-  // Code 0 (dsSystem) takes the separator of the process-wide conversion
-  // settings, the "system" separator of the whole library.
-  const Char systemSeparator = FormatSettings.DecimalSeparator;
+  // Only codes 1 to 3 name a separator; any other code, 0 included, accepts
+  // none, so that the scan never depends on process-wide settings.
   auto isSeparator = [&](Char c) {
     switch (separatorMode) {
-      case dsSystem: return c == systemSeparator;
       case dsDot: return c == u'.';
       case dsComma: return c == u',';
       case dsBoth: return c == u'.' || c == u',';

@@ -26,8 +26,8 @@ Integer ScanStreamDecimal(TStream& stream);
 // more digits, and with `allowExponent` an "E" or "e", an optional sign and
 // exponent digits. `separatorMode` (the TDecPSep codes) picks the separator:
 //   1 (dsDot)  "."        2 (dsComma)  ","        3 (dsBoth)  either
-//   0 (dsSystem) FormatSettings.DecimalSeparator
-// and any other value accepts none (a point or comma then ends the number).
+// and any other value, 0 (dsSystem) included, accepts none (a point or
+// comma then ends the number, whatever FormatSettings says).
 // The character that ends the number is consumed, also when it is not a
 // separator and cannot follow ("5-" gives 5 and consumes the "-").
 // Malformed text gives 0: no digit before an "E", a second separator, an

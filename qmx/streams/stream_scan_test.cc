@@ -8,15 +8,16 @@
 
 #include "qmx/foundation/types.h"
 #include "qmx/platform/conversions.h"
-#include "qmx/streams/internal/test_streams.h"
 #include "qmx/streams/stream_scan.h"
+#include "qmx/testing/byte_streams.h"
+#include "qmx/testing/stream_maker.h"
 
 namespace qmx {
 namespace {
 
-using detail::RestOf;
-using detail::StreamKind;
-using detail::StreamMaker;
+using testing::RestOf;
+using testing::StreamKind;
+using testing::StreamMaker;
 using namespace std::string_literals;
 
 constexpr double kLimit = 1.7e308;
@@ -27,8 +28,8 @@ class StreamScanners : public ::testing::TestWithParam<StreamKind> {
   StreamMaker maker_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StreamScanners, ::testing::ValuesIn(detail::kAllStreamKinds),
-                         [](const auto& info) { return std::string(detail::StreamKindName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Kinds, StreamScanners, ::testing::ValuesIn(testing::kAllStreamKinds),
+                         [](const auto& info) { return std::string(testing::StreamKindName(info.param)); });
 
 // Keeps the process-wide decimal separator for the length of a test.
 class SeparatorScope {
@@ -172,21 +173,18 @@ TEST_P(StreamScanners, ManyDigits) {
   CheckFP(Make("0." + std::string(5000, '3') + " x"), {"", true, 1, 1.0 / 3.0, "x"});
 }
 
-TEST_P(StreamScanners, SystemSeparatorComesFromFormatSettings) {
-  {
-    SeparatorScope comma(u',');
-    CheckFP(Make("1,25 x"), {"", true, dsSystem, 1.25, "x"});
-    CheckFP(Make("1.25 x"), {"", true, dsSystem, 1, "25 x"});
-  }
-  {
-    SeparatorScope point(u'.');
-    CheckFP(Make("1.25 x"), {"", true, dsSystem, 1.25, "x"});
-    CheckFP(Make("1,25 x"), {"", true, dsSystem, 1, "25 x"});
-  }
-  {
-    // A separator outside ASCII is matched as the byte of its code.
-    SeparatorScope middleDot(u'\u00B7');
-    CheckFP(Make("1\xB7" "25 x"), {"", true, dsSystem, 1.25, "x"});
+// Codes other than 1, 2 and 3 take no separator, 0 included, and the
+// process-wide separator setting plays no part.
+TEST_P(StreamScanners, OtherSeparatorCodesAcceptNone) {
+  for (const char16_t setting : {u'.', u',', u'\u00B7'}) {
+    SeparatorScope scope(setting);
+    for (const int mode : {0, 4, -1, 255}) {
+      SCOPED_TRACE(mode);
+      CheckFP(Make("1.25 x"), {"", true, mode, 1, "25 x"});
+      CheckFP(Make("1,25 x"), {"", true, mode, 1, "25 x"});
+      CheckFP(Make("1\xB7" "25 x"), {"", true, mode, 1, "25 x"});
+      CheckFP(Make("12e2 x"), {"", true, mode, 1200, "x"});
+    }
   }
 }
 

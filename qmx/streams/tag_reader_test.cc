@@ -9,13 +9,14 @@
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/stream.h"
 #include "qmx/platform/text_file.h"
-#include "qmx/streams/internal/test_streams.h"
 #include "qmx/streams/tag_reader.h"
+#include "qmx/testing/byte_streams.h"
+#include "qmx/testing/stream_maker.h"
 
 namespace qmx {
 namespace {
 
-using detail::StreamKind;
+using testing::StreamKind;
 using namespace std::string_literals;
 
 // The tag readers over bytes: the stream reader over each kind of stream,
@@ -37,7 +38,7 @@ const char* TagSourceName(TagSource source) {
 
 class TagInput {
  public:
-  TagInput(TagSource source, const std::string& bytes, detail::StreamMaker& maker, const ::qmx::testing::TempDir& dir)
+  TagInput(TagSource source, const std::string& bytes, testing::StreamMaker& maker, const ::qmx::testing::TempDir& dir)
       : source_(source), size_(static_cast<std::int64_t>(bytes.size())) {
     static int files = 0;
     switch (source) {
@@ -63,7 +64,7 @@ class TagInput {
 
   // What the reader left unread.
   std::string Rest() {
-    if (source_ != TagSource::kTextFile) return detail::RestOf(*stream_);
+    if (source_ != TagSource::kTextFile) return testing::RestOf(*stream_);
     String rest;
     while (!file_.Eof()) {
       Char c = 0;
@@ -89,7 +90,7 @@ class TagInput {
 class TagReaders : public ::testing::TestWithParam<TagSource> {
  protected:
   TagInput Input(const std::string& bytes) { return TagInput(GetParam(), bytes, maker_, dir_); }
-  detail::StreamMaker maker_;
+  testing::StreamMaker maker_;
   ::qmx::testing::TempDir dir_;
 };
 
@@ -265,7 +266,7 @@ TEST(TagReaderBadInput, BinaryGarbage) {
     std::string bytes(1 + rng() % 3000, ' ');
     for (char& c : bytes) c = (rng() % 4 == 0) ? static_cast<char>(rng()) : alphabet[rng() % 10];
     TStringStream s{std::string_view(bytes)};
-    detail::ChunkStream chunked(bytes, 7);
+    testing::ChunkStream chunked(bytes, 7);
     std::size_t calls = 0;
     String a, c;
     while (s.Position() < s.Size()) {
@@ -282,7 +283,7 @@ TEST(TagReaderBadInput, BinaryGarbage) {
 
 TEST(TagReaderBadInput, LargeContentWithoutClosingTag) {
   // 64 MiB of content that keeps almost closing the element.
-  detail::PatternStream s("<data>x</dat></data >", 64LL << 20);
+  testing::PatternStream s("<data>x</dat></data >", 64LL << 20);
   String a, c;
   EXPECT_EQ(ReadNextTagInStream(s, {u"data", u"z"}, a, c), 0);
   EXPECT_EQ(static_cast<std::int64_t>(c.size()), (64LL << 20) - 6);

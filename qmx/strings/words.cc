@@ -176,10 +176,8 @@ String ExtractSubString(StringView s, Integer index, StringView delimiter) {
   s = UpToNul(s);
   delimiter = UpToNul(delimiter);
   if (index < 0 || s.empty()) return String();
-  // Without a delimiter there is nothing to split at: the text is one field.
-  // (Searching for an empty delimiter would otherwise match everywhere and
-  // make every field empty.)
-  if (delimiter.empty()) return index == 0 ? String(s) : String();
+  // Every field begins with the empty delimiter, so every field is empty.
+  if (delimiter.empty()) return String();
   if (index == 0 && delimiter.size() == 1 && s[0] == delimiter[0]) return String();
 
   std::size_t pos = 0;  // 0-based start of the current field

@@ -130,7 +130,8 @@ String ExtractWordFromString(StringView s, Integer pos, Integer& startIx, Intege
 // Empty when index < 0, s is empty, there are fewer fields, or the field
 // begins with the delimiter compared without regard to ASCII case (so
 // ExtractSubString("Xab", 0, "x") is empty). Both texts end at their first
-// NUL character. An empty delimiter makes the whole of s field 0.
+// NUL character. With an empty delimiter every field is empty (each begins
+// with the delimiter).
 String ExtractSubString(StringView s, Integer index, StringView delimiter);
 
 // Splits s at every occurrence of delimiter into tokens (previous contents

@@ -322,10 +322,10 @@ TEST(ExtractSubString, ReturnsTheFieldWithTheGivenIndex) {
       {String(u"a,b\0,c", 6), 2, u",", u""},
       {String(u"\0a,b", 4), 0, u",", u""},
       {u"a;b,c", 1, String(u",\0;", 3), u"c"},
-      // An empty delimiter: the whole text is field 0.
-      {u"abc", 0, u"", u"abc"},
+      // An empty delimiter begins every field, so every field is empty.
+      {u"abc", 0, u"", u""},
       {u"abc", 1, u"", u""},
-      {u"a,b", 0, String(u"\0,", 2), u"a,b"},
+      {u"a,b", 0, String(u"\0,", 2), u""},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(::testing::Message() << ToUtf8(tc.s) << " [" << tc.index << "] by " << ToUtf8(tc.delimiter));

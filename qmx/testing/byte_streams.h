@@ -1,12 +1,14 @@
-// Streams over bytes in memory for tests and fuzz targets: a seekable one
-// that hands out a few bytes per read (as a pipe or socket may) and one that
-// cannot move back (as standard input). Running a reader over these and over
+// Streams over bytes for tests and fuzz targets: a seekable one that hands
+// out a few bytes per read (as a pipe or socket may), one that cannot move
+// back (as standard input), one of made-up bytes too many to hold, and one
+// whose reads fail after a number of bytes (as a failing device). Running a reader over these and over
 // the library's own streams tests its read-ahead as well as its parsing.
 // Header only, with no test framework, so that fuzz targets use it too.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +89,60 @@ class ForwardStream : public TStream {
  private:
   std::string bytes_;
   bool tellsSize_;
+  std::int64_t position_ = 0;
+};
+
+// A seekable stream of `size` bytes that are made up on the fly (byte i is
+// pattern[i % pattern.size()]), for inputs too large to keep in memory
+// twice.
+class PatternStream : public TStream {
+ public:
+  PatternStream(std::string pattern, std::int64_t size) : pattern_(std::move(pattern)), size_(size) {}
+
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min(count, size_ - position_));
+    auto* out = static_cast<char*>(buffer);
+    const auto period = static_cast<std::int64_t>(pattern_.size());
+    for (std::int64_t i = 0; i < n; ++i) out[i] = pattern_[static_cast<std::size_t>((position_ + i) % period)];
+    position_ += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    const std::int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? position_ : size_;
+    if (base + offset < 0) return -1;
+    return position_ = base + offset;
+  }
+
+ private:
+  std::string pattern_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;
+};
+
+// A stream whose reads fail with an exception after `good` bytes.
+class FailingStream : public TStream {
+ public:
+  FailingStream(std::string bytes, std::int64_t good) : bytes_(std::move(bytes)), good_(good) {}
+
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    if (position_ >= good_) throw std::runtime_error("device error");
+    const std::int64_t n = std::max<std::int64_t>(0, std::min({count, good_ - position_,
+                                                               static_cast<std::int64_t>(bytes_.size()) - position_}));
+    if (n > 0) std::copy_n(bytes_.data() + position_, n, static_cast<char*>(buffer));
+    position_ += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    const std::int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? position_ : 0;
+    if (base + offset < 0) return -1;
+    return position_ = base + offset;
+  }
+
+ private:
+  std::string bytes_;
+  std::int64_t good_;
   std::int64_t position_ = 0;
 };
 

@@ -16,26 +16,6 @@
 namespace qmx::tool {
 namespace {
 
-// Standard input as a byte stream, read in the blocks the checksum
-// functions ask for, so inputs of any size pass with flat memory use. It
-// cannot seek.
-class StandardInput : public TStream {
- public:
-  std::int64_t Read(void* buffer, std::int64_t count) override {
-    if (count <= 0) return 0;
-    const std::streamsize got = std::cin.rdbuf()->sgetn(static_cast<char*>(buffer), count);
-    position_ += got;
-    return got;
-  }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-    return offset == 0 && origin == soFromCurrent ? position_ : -1;
-  }
-
- private:
-  std::int64_t position_ = 0;
-};
-
 // The names of the inputs after the options, "-" for standard input when
 // none is named. Options are the words in `known` (set to true when seen);
 // "--" ends them. Returns false, after a message, for an unknown option.
@@ -74,8 +54,8 @@ std::string HexDigits(std::uint32_t value, int digits) {
 }
 
 // Runs `checksum` over every named input (a file stream, or standard input
-// for "-") and prints "<checksum>  <name>" per input. A file that cannot be
-// opened is reported and skipped; the exit status is then 1.
+// for "-") and prints "<checksum>  <name>" per input. An input that cannot
+// be opened or read is reported and skipped; the exit status is then 1.
 template <typename Checksum>
 int ForEachInput(const std::vector<std::string>& names, const char* command, std::ostream& out, std::ostream& err,
                  Checksum checksum) {
@@ -92,7 +72,7 @@ int ForEachInput(const std::vector<std::string>& names, const char* command, std
       }
       out << line << "  " << name << "\n";
     } catch (const std::exception& e) {
-      err << "qmx " << command << ": " << e.what() << "\n";
+      err << "qmx " << command << ": " << DescribeError(e, name == "-" ? "standard input" : name) << "\n";
       status = 1;
     }
   }
@@ -140,7 +120,8 @@ QMX_COMMAND("crc32", "CRC-32 of files or of standard input",
             "polynomial 0xEDB88320, start 0xFFFFFFFF, final complement); the nine\n"
             "bytes \"123456789\" give CBF43926. Inputs are read in blocks, so files of\n"
             "any size pass in little memory.\n\n"
-            "Exits 1 when a file cannot be opened (the others are still checked).\n",
+            "Exits 1 when a file cannot be opened or read (the others are still\n"
+            "checked).\n",
             &RunCrc32);
 
 QMX_COMMAND("crc16", "CRC-16 (XMODEM or CCITT) of files or of standard input",
@@ -152,7 +133,8 @@ QMX_COMMAND("crc16", "CRC-16 (XMODEM or CCITT) of files or of standard input",
             "final inversion, started from 0 (CRC-16/XMODEM; \"123456789\" gives 31C3)\n"
             "or, with --ccitt, from FFFF (CRC-16/IBM-3740, also called CCITT-FALSE;\n"
             "\"123456789\" gives 29B1).\n\n"
-            "Exits 1 when a file cannot be opened (the others are still checked).\n",
+            "Exits 1 when a file cannot be opened or read (the others are still\n"
+            "checked).\n",
             &RunCrc16);
 
 QMX_COMMAND("sha1", "SHA-1 of files, of standard input or of a text",
@@ -164,7 +146,8 @@ QMX_COMMAND("sha1", "SHA-1 of files, of standard input or of a text",
             "With --text, prints the digest of TEXT as the library hashes texts: the\n"
             "UTF-16 code units of TEXT (given in UTF-8) as little-endian bytes, so\n"
             "\"abc\" is hashed as the six bytes 61 00 62 00 63 00.\n\n"
-            "Exits 1 when a file cannot be opened (the others are still hashed).\n",
-            &RunSha1);
+            "Exits 1 when a file cannot be opened or read (the others are still\n"
+            "hashed).\n",
+            &RunSha1, {"--text"});
 
 }  // namespace qmx::tool

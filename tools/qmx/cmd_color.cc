@@ -2,9 +2,7 @@
 // the colour-array file format from the command line.
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <span>
 #include <sstream>
@@ -15,7 +13,7 @@
 #include "qmx/colors/color_math.h"
 #include "qmx/colors/color_tables.h"
 #include "qmx/platform/conversions.h"
-#include "qmx/platform/file_ops.h"
+#include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/text_file.h"
 #include "tools/qmx/command.h"
@@ -212,7 +210,7 @@ int ShowPalette(const std::string& file, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int MakePalette(const Args& args, std::ostream& out, std::ostream& err) {
+int MakePalette(const Args& args, std::ostream& out) {
   const Palette& palette = FindPalette(args[1]);
   const Integer size = ParseInteger(args[2], "SIZE");
   if (size < 1 || size > TColorArray::kMaxFileEntries) {
@@ -224,26 +222,23 @@ int MakePalette(const Args& args, std::ostream& out, std::ostream& err) {
   TColorArray colors;
   colors.Resize(size);
   colors.FillByInterpolation(levels, palette.colors);
-  // The array writes its own format; it goes through a temporary file so
-  // that standard output gets exactly those bytes.
-  const String tempName =
-      TemporaryFileNameBeside(FromUtf8((std::filesystem::temp_directory_path() / "qmx-palette").string()));
-  const std::filesystem::path temp(ToUtf8(tempName));
-  const bool stored = colors.StoreOnFile(1, size, tempName);
-  std::string bytes;
-  if (stored) {
-    std::ifstream in(temp, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::error_code ec;
-  std::filesystem::remove(temp, ec);
-  if (!stored) {
-    err << "qmx palette: cannot write the temporary file " << temp << "\n";
-    return 1;
-  }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  return out ? 0 : 1;
+  // The palette is built in memory, in the array's file format (the header
+  // "FIRST LAST", then eight hexadecimal digits per entry, CR LF), and goes
+  // to standard output block by block: no temporary file is involved.
+  TMemoryStream block;
+  auto send = [&block, &out] {
+    out.write(reinterpret_cast<const char*>(block.Memory()), static_cast<std::streamsize>(block.Size()));
+    block.Clear();
+  };
+  auto writeLine = [&](const String& line) {
+    const std::string text = ToCp1252(line) + "\r\n";
+    block.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    if (block.Size() >= 1 << 16) send();
+  };
+  writeLine(IntToStr(1) + u" " + IntToStr(size));
+  for (Integer ix = 1; ix <= size; ++ix) writeLine(ColorToHexStr(colors.ColorElem(ix)));
+  send();
+  return 0;
 }
 
 constexpr const char* kPaletteUsage =
@@ -271,7 +266,7 @@ constexpr const char* kPaletteUsage =
 int RunPalette(const Args& args, std::ostream& out, std::ostream& err) {
   try {
     if (args.size() == 2 && args[0] == "show") return ShowPalette(args[1], out, err);
-    if ((args.size() == 3 || args.size() == 4) && args[0] == "make") return MakePalette(args, out, err);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "make") return MakePalette(args, out);
     throw BadArgument{"expected 'show FILE' or 'make NAME SIZE [LEVELS]' (see qmx palette --help)"};
   } catch (const BadArgument& e) {
     err << "qmx palette: " << e.message << "\n";

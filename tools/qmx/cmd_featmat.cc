@@ -30,10 +30,10 @@ std::size_t Width(const std::string& utf8) {
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// The matrix's texts as UTF-8: row 0 the feature names, rows 1..NObjects the
-// values. Values of undefined features are shown too (they are read as
-// text, which their kind would refuse).
-std::vector<std::vector<std::string>> Cells(TFeatureMatrix& fm) {
+// Makes every value readable: undefined features hold text all the same
+// (they are read as text, which their kind would refuse), so they are shown
+// as string features.
+void MakeReadable(TFeatureMatrix& fm) {
   for (Integer f = 1; f <= fm.NFeatures(); ++f) {
     TFeatProps p = fm.GetFeatProps(f);
     if (p.FeatKind == fkUndefined) {
@@ -41,42 +41,53 @@ std::vector<std::vector<std::string>> Cells(TFeatureMatrix& fm) {
       fm.SetFeatProps(f, p);
     }
   }
-  std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(fm.NObjects()) + 1);
-  for (Integer f = 1; f <= fm.NFeatures(); ++f) {
-    const std::string name = ToUtf8(fm.GetFeatProps(f).FeatName.ToString());
-    rows[0].push_back(name.empty() ? "feature " + std::to_string(f) : name);
-  }
-  for (Integer o = 1; o <= fm.NObjects(); ++o) {
-    auto& row = rows[static_cast<std::size_t>(o)];
-    for (Integer f = 1; f <= fm.NFeatures(); ++f) row.push_back(ToUtf8(fm.GetFeatValStr(f, o)));
-  }
-  return rows;
 }
 
-void PrintTable(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
+// The header cell of feature f: its name, or "feature f" when it has none.
+std::string HeaderOf(const TFeatureMatrix& fm, Integer f) {
+  const std::string name = ToUtf8(fm.GetFeatProps(f).FeatName.ToString());
+  return name.empty() ? "feature " + std::to_string(f) : name;
+}
+
+std::string ValueOf(const TFeatureMatrix& fm, Integer f, Integer o) { return ToUtf8(fm.GetFeatValStr(f, o)); }
+
+// The table is printed straight from the matrix, row by row: one pass finds
+// the column widths, the second prints, so no second copy of the cells is
+// made however large the matrix is.
+void PrintTable(const TFeatureMatrix& fm, std::ostream& out) {
+  const auto features = static_cast<std::size_t>(fm.NFeatures());
   // Column 0 holds the object numbers.
-  const std::size_t columns = rows[0].size() + 1;
-  std::vector<std::size_t> width(columns, 0);
-  width[0] = Width("obj");
-  for (std::size_t r = 1; r < rows.size(); ++r) width[0] = std::max(width[0], Width(std::to_string(r)));
-  for (const auto& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) width[c + 1] = std::max(width[c + 1], Width(row[c]));
+  std::vector<std::size_t> width(features + 1, 0);
+  width[0] = std::max(Width("obj"), Width(std::to_string(fm.NObjects())));
+  for (Integer f = 1; f <= fm.NFeatures(); ++f) {
+    std::size_t& w = width[static_cast<std::size_t>(f)];
+    w = Width(HeaderOf(fm, f));
+    for (Integer o = 1; o <= fm.NObjects(); ++o) w = std::max(w, Width(ValueOf(fm, f, o)));
   }
-  auto printRow = [&](const std::string& head, const std::vector<std::string>& cells) {
-    std::string line = head + std::string(width[0] - Width(head), ' ');
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      std::string cell = cells[c];
-      std::replace(cell.begin(), cell.end(), '\t', ' ');
-      line += "  " + cell + std::string(width[c + 1] - Width(cells[c]), ' ');
-    }
+  std::string line;
+  auto cell = [&](const std::string& text, std::size_t column) {
+    if (column > 0) line += "  ";
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '\t', ' ');
+    line += shown;
+    line.append(width[column] - Width(text), ' ');
+  };
+  auto endLine = [&] {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
+    line.clear();
   };
-  printRow("obj", rows[0]);
+  cell("obj", 0);
+  for (Integer f = 1; f <= fm.NFeatures(); ++f) cell(HeaderOf(fm, f), static_cast<std::size_t>(f));
+  endLine();
   std::size_t rule = width[0];
-  for (std::size_t c = 1; c < columns; ++c) rule += 2 + width[c];
+  for (std::size_t c = 1; c <= features; ++c) rule += 2 + width[c];
   out << std::string(rule, '-') << '\n';
-  for (std::size_t r = 1; r < rows.size(); ++r) printRow(std::to_string(r), rows[r]);
+  for (Integer o = 1; o <= fm.NObjects(); ++o) {
+    cell(std::to_string(o), 0);
+    for (Integer f = 1; f <= fm.NFeatures(); ++f) cell(ValueOf(fm, f, o), static_cast<std::size_t>(f));
+    endLine();
+  }
 }
 
 // One CSV field: quoted when it holds a comma, a quote or a line break, with
@@ -91,10 +102,13 @@ std::string CsvField(const std::string& text) {
   return quoted + '"';
 }
 
-void PrintCsv(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) line += (c ? "," : "") + CsvField(row[c]);
+void PrintCsv(const TFeatureMatrix& fm, std::ostream& out) {
+  std::string line;
+  for (Integer f = 1; f <= fm.NFeatures(); ++f) line += (f > 1 ? "," : "") + CsvField(HeaderOf(fm, f));
+  out << line << '\n';
+  for (Integer o = 1; o <= fm.NObjects(); ++o) {
+    line.clear();
+    for (Integer f = 1; f <= fm.NFeatures(); ++f) line += (f > 1 ? "," : "") + CsvField(ValueOf(fm, f, o));
     out << line << '\n';
   }
 }
@@ -111,8 +125,8 @@ int RunFeatMat(const Args& args, std::ostream& out, std::ostream& err) {
   Integer code = 0;
   try {
     code = fm->Load(FromUtf8(file));
-  } catch (const EInOutError& e) {
-    err << "qmx featmat: cannot open " << file << ": " << e.what() << '\n';
+  } catch (const std::exception& e) {
+    err << "qmx featmat: cannot open " << file << ": " << DescribeError(e, file) << '\n';
     return 1;
   }
   if (action == "check") {
@@ -128,14 +142,13 @@ int RunFeatMat(const Args& args, std::ostream& out, std::ostream& err) {
     err << "qmx featmat: " << file << ": " << StatusText(code) << " (status " << code << ")\n";
     return 1;
   }
-  const auto rows = Cells(*fm);
+  MakeReadable(*fm);
   if (action == "show") {
-    PrintTable(rows, out);
+    PrintTable(*fm, out);
   } else {
-    PrintCsv(rows, out);
+    PrintCsv(*fm, out);
   }
-  out.flush();
-  return out ? 0 : 1;
+  return 0;
 }
 
 }  // namespace

@@ -114,7 +114,9 @@ int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
     const std::string label = labelled ? name + ":" : "";
     long lineNumber = 0;
     if (name == "-") {
-      const std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+      std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+      // A UTF-8 byte-order mark is no text, as with files.
+      if (options.utf8 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
       for (const String& line : SplitLines(options.utf8 ? FromUtf8(bytes) : FromCp1252(bytes))) {
         anyMatch |= GrepLine(grep, line, ++lineNumber, label, options, out);
       }

@@ -20,10 +20,11 @@ bool WriteBlock(std::ostream& out, const std::vector<std::uint8_t>& block, Integ
   return static_cast<bool>(out);
 }
 
-// Reads up to kBlock bytes of standard input; 0 at the end.
+// Reads up to kBlock bytes of standard input; 0 at the end. A failing read
+// raises EReadError, which the program reports.
 std::streamsize ReadChunk(std::vector<std::uint8_t>& chunk) {
-  std::cin.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-  return std::cin.gcount();
+  static StandardInput input;  // the process has one standard input
+  return static_cast<std::streamsize>(input.Read(chunk.data(), static_cast<std::int64_t>(chunk.size())));
 }
 
 int Encode(std::ostream& out, std::ostream& err) {
@@ -41,10 +42,6 @@ int Encode(std::ostream& out, std::ostream& err) {
         }
       }
     }
-  }
-  if (std::cin.bad()) {
-    err << "qmx rle: cannot read the input\n";
-    return 1;
   }
   Integer got = 0;
   do {
@@ -72,10 +69,6 @@ int Decode(std::ostream& out, std::ostream& err) {
         }
       }
     }
-  }
-  if (std::cin.bad()) {
-    err << "qmx rle: cannot read the input\n";
-    return 1;
   }
   const bool cutShort = rle.DecodeState() != rlData;
   while (rle.BufferedBytes() > 0) {

@@ -54,7 +54,7 @@ int RunTags(const Args& args, std::ostream& out, std::ostream& err) {
     }
     out << count << (count == 1 ? " tag\n" : " tags\n");
   } catch (const std::exception& e) {
-    err << "qmx tags: " << e.what() << "\n";
+    err << "qmx tags: " << DescribeError(e, args[0]) << "\n";
     return 1;
   }
   return 0;
@@ -70,7 +70,12 @@ QMX_COMMAND("tags", "list the tags the tag reader finds in a file",
             "length of its content and its attributes. Tags whose name is not\n"
             "among the NAMEs are shown as \"not listed\". Comments (<!...>) are\n"
             "skipped; the content of an element is everything up to its closing\n"
-            "tag, nested tags included.\n",
+            "tag, nested tags included.\n\n"
+            "A declaration such as <?xml version=\"1.0\"?> is no comment to the reader:\n"
+            "it is read as an element named ?xml that has no closing tag, so its\n"
+            "content runs to the end of the input and it is the only tag listed.\n\n"
+            "Exits 0 when the file was read, 1 when it cannot be opened or read,\n"
+            "2 on a usage error.\n",
             &RunTags);
 
 }  // namespace qmx::tool

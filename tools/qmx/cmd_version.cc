@@ -7,7 +7,11 @@
 namespace qmx::tool {
 namespace {
 
-int RunVersion(const Args& /*args*/, std::ostream& out, std::ostream& /*err*/) {
+int RunVersion(const Args& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty()) {
+    err << "qmx version: takes no arguments (see qmx version --help)\n";
+    return 2;
+  }
   out << "QMX BasePack " << QMX_VERSION << "\n";
   out << "modules started:";
   for (std::string_view m : StartedModules()) out << " " << m;

@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "qmx/platform/stream.h"
 
 namespace qmx::tool {
 
@@ -20,6 +23,9 @@ struct Command {
   std::string_view summary;  // one line for the command list
   std::string_view usage;    // the --help text of the command
   int (*run)(const Args& args, std::ostream& out, std::ostream& err);
+  // Options that take the next argument as their value (so that "--text -h"
+  // hashes the text "-h" instead of asking for help).
+  std::vector<std::string_view> valueOptions = {};
 };
 
 std::vector<Command>& Commands();
@@ -78,7 +84,30 @@ struct TourStepRegistration {
     ::qmx::tool::TourStep { __VA_ARGS__ }                                                  \
   }
 
-// True if args contains "--help" or "-h".
-bool WantsHelp(const Args& args);
+// True if "--help" or "-h" stands where an option may stand: before "--"
+// and not as the value of one of `valueOptions`.
+bool WantsHelp(const Args& args, const std::vector<std::string_view>& valueOptions = {});
+
+// Standard input as a forward-only byte stream, read with read(2) in the
+// blocks the caller asks for, so inputs of any size pass in little memory.
+// A failing read (standard input is a folder, say) raises EReadError
+// instead of looking like the end of the input. It cannot seek.
+class StandardInput : public TStream {
+ public:
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    return offset == 0 && origin == soFromCurrent ? position_ : -1;
+  }
+
+ private:
+  std::int64_t position_ = 0;
+};
+
+// A sentence for an exception a command caught, never the raw text of the
+// C++ library: "out of memory" (with " while reading <input>" when `input`
+// is given) for std::bad_alloc, "<path>: <reason>" for a file-system error,
+// the message of the library's own exceptions as it stands.
+std::string DescribeError(const std::exception& e, const std::string& input = {});
 
 }  // namespace qmx::tool

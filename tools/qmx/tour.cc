@@ -24,7 +24,8 @@ void TourContext::Line(std::string_view text) {
 void TourContext::WriteFile(const std::string& name, std::string_view bytes) {
   std::ofstream f(folder_ / name, std::ios::binary);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Check(static_cast<bool>(f), "wrote " + name);
+  f.close();  // the data has reached the file only when the close succeeds
+  Check(!f.fail(), "wrote " + name);
 }
 
 void TourContext::Check(bool ok, std::string_view what) {
@@ -35,6 +36,10 @@ void TourContext::Check(bool ok, std::string_view what) {
 namespace {
 
 int RunTour(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() > 1) {
+    err << "qmx tour: one FOLDER at most (see qmx tour --help)\n";
+    return 2;
+  }
   const std::filesystem::path folder = std::filesystem::path(args.empty() ? std::string("qmx-tour") : args[0]);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -58,8 +63,13 @@ int RunTour(const Args& args, std::ostream& out, std::ostream& err) {
                                  : std::to_string(tour.Failures()) + " check(s) FAILED");
   std::ofstream summary(folder / "summary.txt", std::ios::binary);
   summary << tour.Summary();
-  out << "\nThe tour wrote its results into " << std::filesystem::absolute(folder).string() << "\n";
-  return tour.Failures() == 0 && summary ? 0 : 1;
+  summary.close();  // a full disk shows only when the last block is written
+  if (summary.fail()) {
+    err << "qmx tour: cannot write " << (folder / "summary.txt").string() << "\n";
+    return 1;
+  }
+  out << "\nThe tour wrote its results into " << std::filesystem::absolute(folder, ec).string() << "\n";
+  return tour.Failures() == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -67,8 +77,11 @@ int RunTour(const Args& args, std::ostream& out, std::ostream& err) {
 QMX_COMMAND("tour", "walk through every subsystem and write the results into a folder",
             "usage: qmx tour [FOLDER]\n\n"
             "Runs every subsystem of the library on sample data and writes the results\n"
-            "(files, pictures and summary.txt) into FOLDER (default: qmx-tour).\n"
-            "Exits 0 when every check of the tour holds.\n",
+            "into FOLDER (default: qmx-tour): the text and data files each step makes\n"
+            "(a feature-matrix file, a palette, checksums of sample data, ...) and\n"
+            "summary.txt, which lists every step, its results and its checks.\n"
+            "Exits 0 when every check of the tour holds, 1 when one fails or a file\n"
+            "cannot be written, 2 on a usage error.\n",
             &RunTour);
 
 }  // namespace qmx::tool

@@ -265,6 +265,11 @@ int ExactDecimal::WriteDigitsLimbs(Char* dst, int need, bool& sticky) const {
 }
 
 bool ExactDecimal::RoundDigits(Char* dst, int keep) const {
+  // Zero has no digit storage at all: its digits are all zeros.
+  if (zero_) {
+    std::fill(dst, dst + keep, u'0');
+    return false;
+  }
   // Produce the kept digits and the rounding digit d_(keep+1).
   bool sticky = false;
   const int n = fixedPoint_ ? WriteDigitsFixedPoint(dst, keep + 1, sticky) : WriteDigitsLimbs(dst, keep + 1, sticky);

@@ -51,7 +51,7 @@ class ExactDecimal {
   // kept digits is scratch). Returns true when the rounding carried out of
   // d1 (all kept digits were 9): the digits then read "1" followed by
   // keep - 1 zeros and stand for 10^keep units of the last kept digit, one
-  // digit more than was kept.
+  // digit more than was kept. Zero gives keep zeros and false.
   static constexpr int kDigitSlack = 32;
   bool RoundDigits(Char* dst, int keep) const;
 

@@ -183,6 +183,18 @@ TEST_P(ExactDecimalTest, RoundingBeforeTheFirstDigit) {
   EXPECT_TRUE(ExactDecimal(0.0L).IsZero());
 }
 
+// Zero has no digit storage; rounding it must not look for any (this read
+// before the digits once) and gives zeros.
+TEST_P(ExactDecimalTest, ZeroRoundsToZeros) {
+  for (const long double zero : {0.0L, -0.0L}) {
+    for (const int keep : {1, 3, 20}) {
+      SCOPED_TRACE(keep);
+      const Rounded r = RoundTo(zero, keep);
+      EXPECT_EQ(r.digits, std::string(static_cast<std::size_t>(keep), '0'));
+    }
+  }
+}
+
 TEST_P(ExactDecimalTest, MatchesPrintfOverTheWholeRange) {
   std::mt19937_64 rng(20240611);
   // Half the values over the whole exponent range, half where the

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 #include "qmx/platform/conversions.h"
 
 namespace qmx::detail {

@@ -5,8 +5,10 @@
 // and floating-point features (`IsIntText`, `IsNumText`), its file reader
 // takes counts and indices from lines (`ScanIntText`), and the associative
 // array turns string values into numbers (`ScanIntText`, `ScanNumText`).
-// They belong to the module, not to the library's interface, and so live in
-// `qmx::detail`.
+// They belong to the module, not to the library's interface: they live in
+// `qmx::detail`, this header is neither part of qmx/qmx.h nor installed, and
+// the shared library does not export them (QMX_MODULE_PRIVATE). Their unit
+// tests compile numeric_text.cc into the test program for that reason.
 //
 // The helpers read only the characters 0-9, '+', '-', '.', ',', 'E'/'e' and
 // the blank (code 32; tabs are not blanks). They never consult the process
@@ -25,12 +27,15 @@
 #include "qmx/foundation/types.h"
 #include "qmx/platform/string.h"
 
+// Keeps a function out of the shared library's exported symbols.
+#define QMX_MODULE_PRIVATE __attribute__((visibility("hidden")))
+
 namespace qmx::detail {
 
 // True when `s` is an optional '+' or '-' followed by one or more digits and
 // nothing else: "+7", "-0012" and "5" pass; "", "-", " 1", "1 " and "1.0"
 // do not.
-Boolean IsIntText(StringView s);
+QMX_MODULE_PRIVATE Boolean IsIntText(StringView s);
 
 // Reads a decimal integer at 1-based position `pos`: blanks before it are
 // skipped (a blank in the last position is not), then an optional sign and
@@ -40,13 +45,13 @@ Boolean IsIntText(StringView s);
 // `pos` as it was; a `pos` below 1 counts as 1. Values beyond 32 bits wrap
 // around modulo 2^32 (computed in unsigned arithmetic, so the wrap is
 // defined): "4294967297" reads as 1, "2147483648" as -2147483648.
-Integer ScanIntText(StringView s, Integer& pos);
+QMX_MODULE_PRIVATE Integer ScanIntText(StringView s, Integer& pos);
 
 // True when `s` begins with a number of the recogniser above, with '.' as
 // the only separator: " 3.25", "3,25" (the 3), "12abc", "." and "1E+" pass;
 // "", "   ", "-x", "1.2.3", "E5" and ",5" do not, and neither does a number
 // whose exponent digits exceed 4200.
-Boolean IsNumText(StringView s);
+QMX_MODULE_PRIVATE Boolean IsNumText(StringView s);
 
 // Reads the number of the recogniser that starts at `pos` ('.' and ',' both
 // separate the fraction) and returns it; `pos` is left on the character that
@@ -57,6 +62,6 @@ Boolean IsNumText(StringView s);
 // 0. An exponent letter or sign without digits ("2E", "2E+") is ignored, so
 // those read as 2; a number without any digit (".") reads as 0. A `pos`
 // below 1 counts as 1.
-Double ScanNumText(StringView s, Integer& pos);
+QMX_MODULE_PRIVATE Double ScanNumText(StringView s, Integer& pos);
 
 }  // namespace qmx::detail

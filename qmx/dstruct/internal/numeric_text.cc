@@ -1,4 +1,4 @@
-#include "qmx/dstruct/numeric_text.h"
+#include "qmx/dstruct/internal/numeric_text.h"
 
 #include <charconv>
 #include <cstdint>
