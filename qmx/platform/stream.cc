@@ -162,8 +162,10 @@ std::int64_t TFileStream::ReadDirect(std::uint8_t* out, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-  // A stream opened for writing only has nothing to read.
-  if (count <= 0 || writeOnly_) return 0;
+  if (count <= 0) return 0;
+  // A stream opened for writing only cannot be read: that is an error, not
+  // an empty file.
+  if (writeOnly_) RaiseReadError(EBADF);
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
