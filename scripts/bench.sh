@@ -6,7 +6,7 @@
 #   scripts/bench.sh [BENCHMARK_NAME...]   (default: every *_bench program)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev"
+export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev libre2-dev"
 "$here/scripts/setup.sh" build-bench -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_BENCHMARKS=ON -DQMX_BUILD_TESTS=OFF
 cd "$here/build-bench/bench"
 if (($#)); then names=("$@"); else names=(*_bench); fi

@@ -178,6 +178,14 @@ class TGrep : public TComponent {
   // bound. So a search is linear in the text for a fixed pattern.
   std::uint64_t SearchSteps() const { return searchSteps_; }
 
+  // Diagnostics: with false, MatchString searches without its shortcuts
+  // (the scan for where item 1 can start, the check that every literal
+  // string and set of the pattern occurs in the text, the stepping over
+  // repetition links where the next item cannot start). The results are
+  // the same either way; tests compare the two. True after creation.
+  Boolean Shortcuts() const { return shortcuts_; }
+  void SetShortcuts(Boolean value) { shortcuts_ = value; }
+
   // Writes the item table to the text file fileName (replaced if it
   // exists): one line per item, then the text of LastError. Raises
   // EInOutError when the file cannot be written.
@@ -197,9 +205,13 @@ class TGrep : public TComponent {
   TRegExp items_{};
   std::uint64_t searchSteps_ = 0;
 
-  // Scratch space of the search, kept between searches.
-  String lowered_;
-  std::vector<std::uint8_t> memo_;
+  Boolean shortcuts_ = true;
+
+  // Scratch space of the search, kept between searches: the failure marks
+  // (one bit vector per memo column, and which of them the current search
+  // has cleared) and the explicit call stack.
+  std::vector<std::vector<std::uint64_t>> memo_;
+  std::vector<std::uint8_t> memoLive_;
   std::vector<detail::GrepFrame> stack_;
 };
 
