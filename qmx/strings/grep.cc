@@ -6,6 +6,7 @@
 
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/text_file.h"
+#include "qmx/strings/internal/char_scan.h"
 
 namespace qmx {
 
@@ -32,6 +33,9 @@ using detail::GrepFrame;
 constexpr Char kMember = u'*';
 constexpr Char kNonMember = u' ';
 constexpr Integer kMaxLiteral = 255;
+// Below this many characters after the first start position the search
+// does not first check that the pattern's literals occur in the text.
+constexpr std::int64_t kShortText = 256;
 
 constexpr const char* kErrorTexts[] = {
     "no errors",
@@ -155,6 +159,23 @@ class BitMemo {
     Words(col)[i >> 6] |= std::uint64_t{1} << (i & 63);
   }
 
+  // The first marked position in from..to, to + 1 when there is none.
+  std::int64_t NextSet(int col, std::int64_t from, std::int64_t to) const {
+    if (!live_[static_cast<std::size_t>(col)] || to < from) return to + 1;
+    std::uint64_t i = static_cast<std::uint64_t>(from - base_);
+    const std::uint64_t end = std::min(static_cast<std::uint64_t>(to - base_) + 1, bits_);
+    const std::uint64_t* w = cols_[static_cast<std::size_t>(col)].data();
+    while (i < end) {
+      const std::uint64_t word = w[i >> 6] >> (i & 63);
+      if (word != 0) {
+        const std::uint64_t at = i + static_cast<std::uint64_t>(__builtin_ctzll(word));
+        return at < end ? base_ + static_cast<std::int64_t>(at) : to + 1;
+      }
+      i = (i | 63) + 1;
+    }
+    return to + 1;
+  }
+
   // Sets the bits of positions from..to (inclusive).
   void SetRange(int col, std::int64_t from, std::int64_t to) {
     if (to < from) return;
@@ -244,8 +265,15 @@ class Searcher {
     limit_ = std::max(start, L_ + 1);
     anchored_ = Item(1).Action == taBol;
     stack_.clear();
+    std::int64_t first = start_;
     if (shortcuts_) {
-      const int absent = FirstAbsentItem();
+      if (!anchored_) {
+        first = NextRoot(start_);
+        // Item 1 passes nowhere: no call passes, nothing changes.
+        if (first > limit_) return false;
+      }
+      // On a short stretch the search costs less than the check.
+      const int absent = L_ - first < kShortText ? n_ + 1 : FirstAbsentItem(anchored_ ? 1 : first);
       if (absent <= n_) {
         // No call of that item can pass, so none after it is made.
         Restore(1, absent - 1);
@@ -254,11 +282,18 @@ class Searcher {
     }
     memo_.Reset(width_, start_, limit_);
     stale_ = n_ + 1;
-    for (std::int64_t p = start_; p <= limit_; ++p) {
+    const std::int64_t w1 = FixedWidthOfFirstItem();
+    for (std::int64_t p = first; p <= limit_; ++p) {
       ++steps_;
       if (shortcuts_ && !anchored_) {
         p = NextRoot(p);
         if (p > limit_) break;
+        // A start where item 1 passes and item 2 fails its test sets
+        // item 1's ValidFrom and nothing else.
+        if (w1 > 0 && !Test(2, p + w1)) {
+          Item(1).ValidFrom = static_cast<Integer>(p);
+          continue;
+        }
       }
       PushMatch(p, 1);
       if (Expand(endPos)) return true;
@@ -281,6 +316,7 @@ class Searcher {
 
   bool TextEquals(std::int64_t p, const TGrepToken& t) const {
     if (p + t.NumChars - 1 > L_) return false;
+    if (t.NumChars == 1) return At(p) == t.Params[1];
     if constexpr (!kFold) {
       return std::memcmp(t_ + (p - 1), t.Params.data() + 1, static_cast<std::size_t>(t.NumChars) * sizeof(Char)) == 0;
     } else {
@@ -338,59 +374,69 @@ class Searcher {
     return p;
   }
 
-  // What item 1 needs at a start position: a first character (`first`), a
-  // set member (`bySet`), any character, or nothing that can be scanned for.
-  enum class RootNeed { kNothing, kChar, kSet, kAny };
-  RootNeed NeedOfFirstItem(Char& first) {
-    const TGrepToken& t = Item(1);
+  // What item k needs where it starts: a first character (`first`), a set
+  // member, any character, or nothing that can be scanned for.
+  enum class Need { kNothing, kChar, kSet, kAny };
+  Need NeedOf(int k, Char& first) {
+    const TGrepToken& t = Item(k);
     switch (t.Action) {
       case taNormal:
-        if (t.NumChars == 0) return RootNeed::kNothing;
+        if (t.NumChars == 0) return Need::kNothing;
         first = t.Params[1];
-        return RootNeed::kChar;
-      case taSet: return RootNeed::kSet;
+        return Need::kChar;
+      case taSet: return Need::kSet;
       case taMult1:
-        if (t.NumChars == 0) return RootNeed::kAny;
-        if (t.NumChars < 0) return RootNeed::kSet;
+        if (t.NumChars == 0) return Need::kAny;
+        if (t.NumChars < 0) return Need::kSet;
         first = t.Params[1];
-        return RootNeed::kChar;
-      case taAnyByte: return RootNeed::kAny;
-      default: return RootNeed::kNothing;
+        return Need::kChar;
+      case taAnyByte: return Need::kAny;
+      default: return Need::kNothing;
     }
   }
 
   // The first start position at or after p at which item 1 can pass its
-  // test (limit + 1 when there is none).
+  // test (limit + 1 when there is none); exact for a literal string, a set
+  // and "." and their "+".
   std::int64_t NextRoot(std::int64_t p) {
     Char first = 0;
-    const RootNeed need = NeedOfFirstItem(first);
-    if (need == RootNeed::kNothing) return p;
-    if (need == RootNeed::kAny) return p <= L_ ? p : limit_ + 1;
-    const std::int64_t i = need == RootNeed::kChar ? FindChar(p, first) : FindMember(p, Item(1));
-    return i <= L_ ? i : limit_ + 1;
+    const Need need = NeedOf(1, first);
+    if (need == Need::kNothing) return p;
+    if (need == Need::kAny) return p <= L_ ? p : limit_ + 1;
+    const TGrepToken& t = Item(1);
+    for (;;) {
+      const std::int64_t i = need == Need::kChar ? FindChar(p, first) : FindMember(p, t);
+      if (i > L_) return limit_ + 1;
+      if (need != Need::kChar || t.NumChars <= 1 || TextEquals(i, t)) return i;
+      p = i + 1;
+    }
   }
 
   // The last start position at or before p (and not before the search
   // start) at which item 1 can pass its test, start - 1 when there is none.
   std::int64_t PrevRoot(std::int64_t p) {
     Char first = 0;
-    const RootNeed need = NeedOfFirstItem(first);
-    if (need == RootNeed::kNothing) return p;
+    const Need need = NeedOf(1, first);
+    if (need == Need::kNothing) return p;
     const TGrepToken& t = Item(1);
     for (std::int64_t i = std::min(p, L_); i >= start_; --i) {
       ++steps_;
-      if (need == RootNeed::kAny || (need == RootNeed::kChar ? At(i) == first : InSet(t, At(i)))) return i;
+      if (need == Need::kAny || (need == Need::kChar ? At(i) == first : InSet(t, At(i)))) return i;
     }
     return start_ - 1;
   }
 
   // The first position at or after p holding c (L + 1 when none does).
-  std::int64_t FindChar(std::int64_t p, Char c) {
-    for (std::int64_t i = p; i <= L_; ++i) {
-      ++steps_;
-      if (At(i) == c) return i;
-    }
-    return L_ + 1;
+  std::int64_t FindChar(std::int64_t p, Char c) { return FindCharBefore(p, L_ + 1, c); }
+
+  // The same within p..end - 1 (end when none does).
+  std::int64_t FindCharBefore(std::int64_t p, std::int64_t end, Char c) {
+    if (p >= end) return end;
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    const std::size_t i = kFold ? detail::FindChar16Folded(t_ + (p - 1), n, c) : detail::FindChar16(t_ + (p - 1), n, c);
+    // One step per character looked at.
+    steps_ += std::min(i + 1, n);
+    return p + static_cast<std::int64_t>(i);
   }
 
   std::int64_t FindMember(std::int64_t p, const TGrepToken& t) {
@@ -404,12 +450,11 @@ class Searcher {
   // The first item that every match must pass with a character of the
   // text and that cannot pass anywhere in it (n + 1 when there is none):
   // a literal string that does not occur, a set none of whose members
-  // does, or a "+" of either.
-  int FirstAbsentItem() {
-    // Start positions are at least the search start; after a "^" the
-    // positions count from 1.
-    const std::int64_t from = anchored_ ? 1 : start_;
-    for (int k = 1; k <= n_; ++k) {
+  // does, or a "+" of either. Items from 2 on are looked for from `from`,
+  // the first position at which item 1 can start (1 after a "^"); item 1
+  // is NextRoot's business.
+  int FirstAbsentItem(std::int64_t from) {
+    for (int k = 2; k <= n_; ++k) {
       const TGrepToken& t = Item(k);
       const bool literal = (t.Action == taNormal || t.Action == taMult1) && t.NumChars > 0;
       const bool set = t.Action == taSet || (t.Action == taMult1 && t.NumChars < 0);
@@ -427,6 +472,19 @@ class Searcher {
       }
     }
     return n_ + 1;
+  }
+
+  // The width of item 1 when it is a literal string, a set or "." followed
+  // by another item, else 0.
+  std::int64_t FixedWidthOfFirstItem() {
+    if (n_ < 2) return 0;
+    const TGrepToken& t = Item(1);
+    switch (t.Action) {
+      case taNormal: return t.NumChars;
+      case taAnyByte:
+      case taSet: return 1;
+      default: return 0;
+    }
   }
 
   void PushMatch(std::int64_t pos, int item) { stack_.push_back({pos, pos, item, 0, 0}); }
@@ -519,9 +577,22 @@ class Searcher {
       if (f.stage == 0) {
         if (shortcuts_) {
           // Links where the next item fails its test leave no trace.
-          while (!memo_.Get(col, f.pos) && !Test(k + 1, f.pos) && Occurs(t, f.pos)) {
-            ++steps_;
-            f.pos += len;
+          Char first = 0;
+          if (t.NumChars == 0 && NeedOf(k + 1, first) == Need::kChar) {
+            // Every position up to L + 1 is a link of ".*"; the next item
+            // can only start at its first character.
+            const std::int64_t mark = std::min(memo_.NextSet(col, f.pos, L_ + 1), L_ + 1);
+            for (;;) {
+              const std::int64_t q = FindCharBefore(f.pos, mark, first);
+              f.pos = q;
+              if (q >= mark || Test(k + 1, q)) break;
+              f.pos = q + 1;
+            }
+          } else {
+            while (!memo_.Get(col, f.pos) && !Test(k + 1, f.pos) && Occurs(t, f.pos)) {
+              ++steps_;
+              f.pos += len;
+            }
           }
         }
         if (memo_.Get(col, f.pos)) {

@@ -1,0 +1,64 @@
+// Finding one UTF-16 code unit in a stretch of text, the inner loop of the
+// regular-expression search's start scan and required-literal check.
+//
+// FindChar16 compares eight code units at a time where the processor has
+// 128-bit integer vectors (every x86-64 one); FindChar16Portable is the
+// plain loop it must agree with, and the one used elsewhere. The folded
+// variants find a unit that equals `c` after ASCII lower-casing of the
+// text, for searches that ignore case (c is then a pattern character,
+// already lower-cased where it is a letter).
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "qmx/platform/string.h"
+
+namespace qmx::detail {
+
+// The index of the first p[i] == c with i < n, or n when there is none.
+std::size_t FindChar16Portable(const Char* p, std::size_t n, Char c);
+
+// The index of the first i < n with AsciiLower(p[i]) == c, or n.
+std::size_t FindChar16FoldedPortable(const Char* p, std::size_t n, Char c);
+
+#if defined(__SSE2__)
+
+// Eight units at a time against one or two needles (a lower-case letter
+// and its capital); the tail goes through the plain loop. Inline: the
+// search calls it for every start position it looks for.
+inline std::size_t FindEitherChar16(const Char* p, std::size_t n, Char a, Char b) {
+  const __m128i na = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i nb = _mm_set1_epi16(static_cast<short>(b));
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, na), _mm_cmpeq_epi16(v, nb)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == a || p[i] == b) return i;
+  }
+  return n;
+}
+
+inline std::size_t FindChar16(const Char* p, std::size_t n, Char c) { return FindEitherChar16(p, n, c, c); }
+
+inline std::size_t FindChar16Folded(const Char* p, std::size_t n, Char c) {
+  // No text unit lower-cases to a capital letter.
+  if (c >= u'A' && c <= u'Z') return n;
+  if (c >= u'a' && c <= u'z') return FindEitherChar16(p, n, c, static_cast<Char>(c - 32));
+  return FindEitherChar16(p, n, c, c);
+}
+
+#else
+
+inline std::size_t FindChar16(const Char* p, std::size_t n, Char c) { return FindChar16Portable(p, n, c); }
+inline std::size_t FindChar16Folded(const Char* p, std::size_t n, Char c) { return FindChar16FoldedPortable(p, n, c); }
+
+#endif
+
+}  // namespace qmx::detail
