@@ -1,7 +1,9 @@
 // qmx grep: print the lines of files (or standard input) that a pattern
 // matches, with the library's regular-expression component.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <ostream>
@@ -73,8 +75,9 @@ class StdinLines {
       }
       const char* from = block_.data() + pos_;
       const std::size_t avail = len_ - pos_;
-      std::size_t i = 0;
-      while (i < avail && from[i] != '\n' && from[i] != '\r') ++i;
+      const void* lf = std::memchr(from, '\n', avail);
+      std::size_t i = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : avail;
+      if (const void* cr = std::memchr(from, '\r', i)) i = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
       line.append(from, i);
       pos_ += i;
       if (i < avail) {
@@ -163,12 +166,23 @@ int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
     if (name == "-") {
       StdinLines input;
       std::string bytes;
+      String line;
       bool first = true;
       while (input.Next(bytes)) {
-        // With -u a byte-order mark at the start is skipped, as in files.
-        if (first && options.utf8 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+        if (options.utf8) {
+          // A byte-order mark at the start is skipped, as in files.
+          if (first && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+          line = FromUtf8(bytes);
+        } else {
+          // One Windows-1252 byte per character, into a reused buffer.
+          line.resize(bytes.size());
+          for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<std::uint8_t>(bytes[i]);
+            line[i] = b < 0x80 ? Char{b} : Cp1252ToChar(b);
+          }
+        }
         first = false;
-        anyMatch |= GrepLine(grep, options.utf8 ? FromUtf8(bytes) : FromCp1252(bytes), ++lineNumber, label, options, out);
+        anyMatch |= GrepLine(grep, line, ++lineNumber, label, options, out);
       }
       if (input.Failed()) {
         err << "qmx grep: cannot read standard input\n";
