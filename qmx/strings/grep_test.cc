@@ -845,7 +845,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, GrepShortcuts,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // On texts of a few hundred characters (where the plain search may take
-// too long) the search with its shortcuts against the one without.
+// too long) the search with its shortcuts against the one without, each
+// within the documented bound of steps.
 TEST(GrepShortcutsLong, AgreeWithTheSearchWithoutShortcuts) {
   for (const bool ignoreCase : {false, true}) {
     std::mt19937 rng(ignoreCase ? 91 : 92);
@@ -861,7 +862,12 @@ TEST(GrepShortcutsLong, AgreeWithTheSearchWithoutShortcuts) {
         const String text = RandomShortcutText(rng, true);
         const Integer start = static_cast<Integer>(rng() % (text.size() + 3));
         const Reported a = SearchAll(fast, text, start);
+        const std::uint64_t fastSteps = fast.SearchSteps();
         const Reported b = SearchAll(plain, text, start);
+        const std::uint64_t n = static_cast<std::uint64_t>(fast.NrOfRegExpTokens());
+        const std::uint64_t bound = (n + 6) * (n + 6) * (text.size() + 2);
+        ASSERT_LE(fastSteps, bound) << ToUtf8(pattern);
+        ASSERT_LE(plain.SearchSteps(), bound) << ToUtf8(pattern);
         ASSERT_EQ(a, b) << ToUtf8(pattern) << " on \"" << ToUtf8(text) << "\" from " << start
                         << (ignoreCase ? " ignoring case: " : ": ") << Describe(a) << " with shortcuts, " << Describe(b)
                         << " without";
