@@ -132,24 +132,32 @@ String UnitOf(const TGrepToken& t) {
 }
 
 // Failure marks of the search: one bit per text position in each column.
-// A column's bits are cleared on its first use in a search, so a search
-// pays only for the columns it marks in.
+// A column's bits are cleared on its first use in a search (it is live
+// when its stamp equals the search's), so a search pays only for the
+// columns it marks in.
 class BitMemo {
  public:
-  BitMemo(std::vector<std::vector<std::uint64_t>>& columns, std::vector<std::uint8_t>& live)
-      : cols_(columns), live_(live) {}
+  BitMemo(std::vector<std::vector<std::uint64_t>>& columns, std::vector<std::uint32_t>& stamps, std::uint32_t& stamp)
+      : cols_(columns), stamps_(stamps), stamp_(stamp) {}
 
   // Positions base..limit, `columns` columns, all bits clear.
   void Reset(std::size_t columns, std::int64_t base, std::int64_t limit) {
-    if (cols_.size() < columns) cols_.resize(columns);
-    live_.assign(columns, 0);
+    if (cols_.size() < columns) {
+      cols_.resize(columns);
+      stamps_.resize(columns, 0);
+    }
+    if (++stamp_ == 0) {
+      // After 2^32 resets the old stamps could look live again.
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamp_ = 1;
+    }
     base_ = base;
     bits_ = static_cast<std::uint64_t>(limit - base + 1);
   }
 
   bool Get(int col, std::int64_t pos) const {
     const std::uint64_t i = static_cast<std::uint64_t>(pos - base_);
-    if (!live_[static_cast<std::size_t>(col)] || i >= bits_) return false;
+    if (!Live(col) || i >= bits_) return false;
     return (cols_[static_cast<std::size_t>(col)][i >> 6] >> (i & 63)) & 1;
   }
 
@@ -161,7 +169,7 @@ class BitMemo {
 
   // The first marked position in from..to, to + 1 when there is none.
   std::int64_t NextSet(int col, std::int64_t from, std::int64_t to) const {
-    if (!live_[static_cast<std::size_t>(col)] || to < from) return to + 1;
+    if (!Live(col) || to < from) return to + 1;
     std::uint64_t i = static_cast<std::uint64_t>(from - base_);
     const std::uint64_t end = std::min(static_cast<std::uint64_t>(to - base_) + 1, bits_);
     const std::uint64_t* w = cols_[static_cast<std::size_t>(col)].data();
@@ -195,15 +203,26 @@ class BitMemo {
  private:
   std::uint64_t* Words(int col) {
     const std::size_t c = static_cast<std::size_t>(col);
-    if (!live_[c]) {
-      cols_[c].assign(static_cast<std::size_t>((bits_ + 63) / 64), 0);
-      live_[c] = 1;
+    if (stamps_[c] != stamp_) {
+      std::vector<std::uint64_t>& v = cols_[c];
+      const std::size_t words = static_cast<std::size_t>((bits_ + 63) / 64);
+      if (v.size() < words) v.resize(words);
+      // Short lines need a word or two: cheaper than a call to memset.
+      if (words <= 4) {
+        for (std::size_t w = 0; w < words; ++w) v[w] = 0;
+      } else {
+        std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(words), 0);
+      }
+      stamps_[c] = stamp_;
     }
     return cols_[c].data();
   }
 
   std::vector<std::vector<std::uint64_t>>& cols_;
-  std::vector<std::uint8_t>& live_;
+  bool Live(int col) const { return stamps_[static_cast<std::size_t>(col)] == stamp_; }
+
+  std::vector<std::uint32_t>& stamps_;
+  std::uint32_t& stamp_;
   std::int64_t base_ = 1;
   std::uint64_t bits_ = 0;
 };
@@ -241,8 +260,8 @@ template <bool kFold>
 class Searcher {
  public:
   Searcher(TRegExp& items, int count, const Char* text, std::int64_t length, BitMemo& memo,
-           std::vector<GrepFrame>& stack, bool shortcuts, std::uint64_t& steps)
-      : items_(items), n_(count), t_(text), L_(length), memo_(memo), stack_(stack), shortcuts_(shortcuts), steps_(steps) {
+           std::vector<GrepFrame>& stack, bool shortcuts)
+      : items_(items), n_(count), t_(text), L_(length), memo_(memo), stack_(stack), shortcuts_(shortcuts) {
     int width = 0;
     int chains = 0;
     for (int k = 1; k <= n_; ++k) {
@@ -257,6 +276,9 @@ class Searcher {
     width_ = static_cast<std::size_t>(width);
     revWidth_ = static_cast<std::size_t>(n_ + chains);
   }
+
+  // The elementary steps taken so far (see TGrep::SearchSteps).
+  std::uint64_t Steps() const { return steps_; }
 
   // Runs the search from `start` (>= 1). On success returns true with the
   // end of the match in `endPos`.
@@ -334,7 +356,9 @@ class Searcher {
     return TextEquals(q, t);
   }
 
-  bool Test(int k, std::int64_t p) {
+  // Inlined: the start scan and the link skipping call it for nearly
+  // every position they look at.
+  [[gnu::always_inline]] bool Test(int k, std::int64_t p) {
     const TGrepToken& t = Item(k);
     switch (t.Action) {
       case taNormal: return t.NumChars == 0 || TextEquals(p, t);
@@ -719,7 +743,7 @@ class Searcher {
   int stale_ = 0;  // the first item whose calls a marked state skipped
   int target_ = 0;
   std::int64_t found_ = 0;
-  std::uint64_t& steps_;  // see TGrep::SearchSteps
+  std::uint64_t steps_ = 0;  // see TGrep::SearchSteps
 };
 
 }  // namespace
@@ -1042,15 +1066,17 @@ Boolean TGrep::MatchString(StringView instring, Integer& matchPos) {
     return true;
   }
 
-  BitMemo memo(memo_, memoLive_);
+  BitMemo memo(memo_, memoStamps_, memoStamp_);
   std::int64_t endPos = 0;
   bool found = false;
   if (ignoreCase_) {
-    Searcher<true> searcher(items_, count_, instring.data(), L, memo, stack_, shortcuts_, searchSteps_);
+    Searcher<true> searcher(items_, count_, instring.data(), L, memo, stack_, shortcuts_);
     found = searcher.Run(start, endPos);
+    searchSteps_ = searcher.Steps();
   } else {
-    Searcher<false> searcher(items_, count_, instring.data(), L, memo, stack_, shortcuts_, searchSteps_);
+    Searcher<false> searcher(items_, count_, instring.data(), L, memo, stack_, shortcuts_);
     found = searcher.Run(start, endPos);
+    searchSteps_ = searcher.Steps();
   }
   matchPos = matchStartPos_ = items_[0].ValidFrom;
   if (found) matchEndPos_ = static_cast<Integer>(endPos);

@@ -225,10 +225,11 @@ class TGrep : public TComponent {
   Boolean shortcuts_ = true;
 
   // Scratch space of the search, kept between searches: the failure marks
-  // (one bit vector per memo column, and which of them the current search
-  // has cleared) and the explicit call stack.
+  // (one bit vector per memo column, each stamped with the search that
+  // cleared it last) and the explicit call stack.
   std::vector<std::vector<std::uint64_t>> memo_;
-  std::vector<std::uint8_t> memoLive_;
+  std::vector<std::uint32_t> memoStamps_;
+  std::uint32_t memoStamp_ = 0;
   std::vector<detail::GrepFrame> stack_;
 };
 

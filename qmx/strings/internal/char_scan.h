@@ -28,19 +28,32 @@ std::size_t FindChar16FoldedPortable(const Char* p, std::size_t n, Char c);
 #if defined(__SSE2__)
 
 // Eight units at a time against one or two needles (a lower-case letter
-// and its capital); the tail goes through the plain loop. Inline: the
-// search calls it for every start position it looks for.
+// and its capital). A tail shorter than eight is covered by one more load
+// that ends at the end of the stretch (its lanes already looked at are
+// dropped); only stretches of fewer than eight units go through the plain
+// loop. Inline: the search calls it for every start position it looks for.
 inline std::size_t FindEitherChar16(const Char* p, std::size_t n, Char a, Char b) {
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (p[i] == a || p[i] == b) return i;
+    }
+    return n;
+  }
   const __m128i na = _mm_set1_epi16(static_cast<short>(a));
   const __m128i nb = _mm_set1_epi16(static_cast<short>(b));
+  const auto hits = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, na), _mm_cmpeq_epi16(v, nb))));
+  };
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, na), _mm_cmpeq_epi16(v, nb)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
+    const unsigned mask = hits(i);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
   }
-  for (; i < n; ++i) {
-    if (p[i] == a || p[i] == b) return i;
+  if (i < n) {
+    // Lanes n - 8 .. i - 1 were looked at already.
+    const unsigned mask = hits(n - 8) >> (2 * (i - (n - 8)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
   }
   return n;
 }
