@@ -30,6 +30,22 @@ namespace {
 
 using detail::GrepFrame;
 
+// The explicit call stack of one search. Items grow along it and each item
+// has at most a Match frame and a chain frame on it at a time, so it never
+// holds more than two frames per item: a fixed array inside the searcher.
+class FrameStack {
+ public:
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  GrepFrame& back() { return frames_[size_ - 1]; }
+  void push_back(const GrepFrame& f) { frames_[size_++] = f; }
+  void pop_back() { --size_; }
+
+ private:
+  GrepFrame frames_[2 * kMaxRegExpTokens + 2];
+  std::size_t size_ = 0;
+};
+
 constexpr Char kMember = u'*';
 constexpr Char kNonMember = u' ';
 constexpr Integer kMaxLiteral = 255;
@@ -259,9 +275,8 @@ class BitMemo {
 template <bool kFold>
 class Searcher {
  public:
-  Searcher(TRegExp& items, int count, const Char* text, std::int64_t length, BitMemo& memo,
-           std::vector<GrepFrame>& stack, bool shortcuts)
-      : items_(items), n_(count), t_(text), L_(length), memo_(memo), stack_(stack), shortcuts_(shortcuts) {
+  Searcher(TRegExp& items, int count, const Char* text, std::int64_t length, BitMemo& memo, bool shortcuts)
+      : items_(items), n_(count), t_(text), L_(length), memo_(memo), shortcuts_(shortcuts) {
     int width = 0;
     int chains = 0;
     for (int k = 1; k <= n_; ++k) {
@@ -727,7 +742,7 @@ class Searcher {
   const Char* t_;
   std::int64_t L_;
   BitMemo& memo_;
-  std::vector<GrepFrame>& stack_;
+  FrameStack stack_;
   bool shortcuts_;
   // Memo columns: a repetition's links (colC_), the Match states of an
   // item after a "?" (colM_), a repetition's links in the reverse search
@@ -1070,11 +1085,11 @@ Boolean TGrep::MatchString(StringView instring, Integer& matchPos) {
   std::int64_t endPos = 0;
   bool found = false;
   if (ignoreCase_) {
-    Searcher<true> searcher(items_, count_, instring.data(), L, memo, stack_, shortcuts_);
+    Searcher<true> searcher(items_, count_, instring.data(), L, memo, shortcuts_);
     found = searcher.Run(start, endPos);
     searchSteps_ = searcher.Steps();
   } else {
-    Searcher<false> searcher(items_, count_, instring.data(), L, memo, stack_, shortcuts_);
+    Searcher<false> searcher(items_, count_, instring.data(), L, memo, shortcuts_);
     found = searcher.Run(start, endPos);
     searchSteps_ = searcher.Steps();
   }

@@ -39,10 +39,6 @@
 
 namespace qmx {
 
-namespace detail {
-struct GrepFrame;
-}  // namespace detail
-
 // The kind of an item.
 enum TGrepTokenAct : Byte {
   taNormal,   // a literal string (possibly empty)
@@ -226,11 +222,10 @@ class TGrep : public TComponent {
 
   // Scratch space of the search, kept between searches: the failure marks
   // (one bit vector per memo column, each stamped with the search that
-  // cleared it last) and the explicit call stack.
+  // cleared it last).
   std::vector<std::vector<std::uint64_t>> memo_;
   std::vector<std::uint32_t> memoStamps_;
   std::uint32_t memoStamp_ = 0;
-  std::vector<detail::GrepFrame> stack_;
 };
 
 }  // namespace qmx
