@@ -157,16 +157,9 @@ class BitMemo {
       : cols_(columns), stamps_(stamps), stamp_(stamp) {}
 
   // Positions base..limit, `columns` columns, all bits clear.
-  void Reset(std::size_t columns, std::int64_t base, std::int64_t limit) {
-    if (cols_.size() < columns) {
-      cols_.resize(columns);
-      stamps_.resize(columns, 0);
-    }
-    if (++stamp_ == 0) {
-      // After 2^32 resets the old stamps could look live again.
-      std::fill(stamps_.begin(), stamps_.end(), 0);
-      stamp_ = 1;
-    }
+  [[gnu::always_inline]] void Reset(std::size_t columns, std::int64_t base, std::int64_t limit) {
+    if (cols_.size() < columns || stamp_ == ~std::uint32_t{0}) Prepare(columns);
+    ++stamp_;
     base_ = base;
     bits_ = static_cast<std::uint64_t>(limit - base + 1);
   }
@@ -235,6 +228,19 @@ class BitMemo {
   }
 
   std::vector<std::vector<std::uint64_t>>& cols_;
+  // Grows the columns; before the stamp wraps, clears the old stamps (they
+  // could look live again).
+  [[gnu::noinline]] void Prepare(std::size_t columns) {
+    if (cols_.size() < columns) {
+      cols_.resize(columns);
+      stamps_.resize(columns, 0);
+    }
+    if (stamp_ == ~std::uint32_t{0}) {
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamp_ = 0;
+    }
+  }
+
   bool Live(int col) const { return stamps_[static_cast<std::size_t>(col)] == stamp_; }
 
   std::vector<std::uint32_t>& stamps_;
@@ -278,18 +284,12 @@ class Searcher {
   Searcher(TRegExp& items, int count, const Char* text, std::int64_t length, BitMemo& memo, bool shortcuts)
       : items_(items), n_(count), t_(text), L_(length), memo_(memo), shortcuts_(shortcuts) {
     int width = 0;
-    int chains = 0;
     for (int k = 1; k <= n_; ++k) {
       const TGrepTokenAct a = Item(k).Action;
-      const bool chain = a == taMult0 || a == taMult1;
-      colC_[k] = chain ? width++ : -1;
+      colC_[k] = (a == taMult0 || a == taMult1) ? width++ : -1;
       colM_[k] = (k > 1 && Item(k - 1).Action == taOpti) ? width++ : -1;
-      // The reverse search marks every item's states (column k - 1) and
-      // the links of every repetition (after those).
-      revC_[k] = chain ? n_ + chains++ : -1;
     }
     width_ = static_cast<std::size_t>(width);
-    revWidth_ = static_cast<std::size_t>(n_ + chains);
   }
 
   // The elementary steps taken so far (see TGrep::SearchSteps).
@@ -302,6 +302,7 @@ class Searcher {
     limit_ = std::max(start, L_ + 1);
     anchored_ = Item(1).Action == taBol;
     stack_.clear();
+    need1_ = NeedOf(1, first1_);
     std::int64_t first = start_;
     if (shortcuts_) {
       if (!anchored_) {
@@ -323,7 +324,8 @@ class Searcher {
     for (std::int64_t p = first; p <= limit_; ++p) {
       ++steps_;
       if (shortcuts_ && !anchored_) {
-        p = NextRoot(p);
+        // `first` is where item 1 can start first.
+        if (p != first) p = NextRoot(p);
         if (p > limit_) break;
         // A start where item 1 passes and item 2 fails its test sets
         // item 1's ValidFrom and nothing else.
@@ -438,8 +440,8 @@ class Searcher {
   // test (limit + 1 when there is none); exact for a literal string, a set
   // and "." and their "+".
   std::int64_t NextRoot(std::int64_t p) {
-    Char first = 0;
-    const Need need = NeedOf(1, first);
+    const Char first = first1_;
+    const Need need = need1_;
     if (need == Need::kNothing) return p;
     if (need == Need::kAny) return p <= L_ ? p : limit_ + 1;
     const TGrepToken& t = Item(1);
@@ -659,7 +661,14 @@ class Searcher {
   // reaches (that one and the later ones keep their values).
   void Restore(int jlo, int jhi) {
     if (jlo > jhi) return;
-    memo_.Reset(revWidth_, start_, limit_);
+    // The reverse search marks every item's states (column k - 1) and the
+    // links of every repetition (after those).
+    int chains = 0;
+    for (int k = 1; k <= n_; ++k) {
+      const TGrepTokenAct a = Item(k).Action;
+      revC_[k] = (a == taMult0 || a == taMult1) ? n_ + chains++ : -1;
+    }
+    memo_.Reset(static_cast<std::size_t>(n_ + chains), start_, limit_);
     // The last start from which item j is reached is not after the one of
     // item j - 1.
     std::int64_t rootHi = anchored_ ? start_ : limit_;
@@ -751,10 +760,11 @@ class Searcher {
   int colM_[kMaxRegExpTokens + 2];
   int revC_[kMaxRegExpTokens + 2];
   std::size_t width_ = 0;
-  std::size_t revWidth_ = 0;
   std::int64_t start_ = 1;
   std::int64_t limit_ = 1;
   bool anchored_ = false;
+  Need need1_ = Need::kNothing;  // what item 1 needs where it starts
+  Char first1_ = 0;
   int stale_ = 0;  // the first item whose calls a marked state skipped
   int target_ = 0;
   std::int64_t found_ = 0;
@@ -1049,11 +1059,6 @@ Integer TGrep::CompileRegExp(StringView patternIn) {
     }
   }
   return lastError_;
-}
-
-Boolean TGrep::MatchString(StringView instring) {
-  Integer matchPos = 0;
-  return MatchString(instring, matchPos);
 }
 
 Boolean TGrep::MatchString(StringView instring, Integer& matchPos) {

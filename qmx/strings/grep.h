@@ -161,7 +161,10 @@ class TGrep : public TComponent {
   // items whose marks a search sets. With IgnoreCase the text is folded as
   // it is read, never copied. The marks stay allocated for the next search.
   Boolean MatchString(StringView instring, Integer& matchPos);
-  Boolean MatchString(StringView instring);
+  Boolean MatchString(StringView instring) {
+    Integer matchPos = 0;
+    return MatchString(instring, matchPos);
+  }
 
   // Diagnostics: the elementary steps the last MatchString took (0 before
   // the first search and for the patterns it answers without searching: no
