@@ -303,6 +303,7 @@ class Searcher {
     anchored_ = Item(1).Action == taBol;
     stack_.clear();
     need1_ = NeedOf(1, first1_);
+    maskBase_ = -64;
     std::int64_t first = start_;
     if (shortcuts_) {
       if (!anchored_) {
@@ -445,10 +446,26 @@ class Searcher {
     if (need == Need::kNothing) return p;
     if (need == Need::kAny) return p <= L_ ? p : limit_ + 1;
     const TGrepToken& t = Item(1);
+    if (need == Need::kSet) {
+      const std::int64_t i = FindMember(p, t);
+      return i <= L_ ? i : limit_ + 1;
+    }
+    // The positions of the first character, 64 at a time.
     for (;;) {
-      const std::int64_t i = need == Need::kChar ? FindChar(p, first) : FindMember(p, t);
-      if (i > L_) return limit_ + 1;
-      if (need != Need::kChar || t.NumChars <= 1 || TextEquals(i, t)) return i;
+      if (p > L_) return limit_ + 1;
+      if (p < maskBase_ || p >= maskBase_ + 64) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(64, L_ - p + 1));
+        rootMask_ = detail::CharMask64(t_ + (p - 1), n, first, kFold);
+        maskBase_ = p;
+        steps_ += n;
+      }
+      const std::uint64_t m = rootMask_ >> (p - maskBase_);
+      if (m == 0) {
+        p = maskBase_ + 64;
+        continue;
+      }
+      const std::int64_t i = p + __builtin_ctzll(m);
+      if (t.NumChars <= 1 || TextEquals(i, t)) return i;
       p = i + 1;
     }
   }
@@ -765,6 +782,8 @@ class Searcher {
   bool anchored_ = false;
   Need need1_ = Need::kNothing;  // what item 1 needs where it starts
   Char first1_ = 0;
+  std::int64_t maskBase_ = -64;  // rootMask_ holds positions maskBase_..+63
+  std::uint64_t rootMask_ = 0;
   int stale_ = 0;  // the first item whose calls a marked state skipped
   int target_ = 0;
   std::int64_t found_ = 0;

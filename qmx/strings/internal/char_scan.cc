@@ -16,4 +16,12 @@ std::size_t FindChar16FoldedPortable(const Char* p, std::size_t n, Char c) {
   return n;
 }
 
+std::uint64_t CharMask64Portable(const Char* p, std::size_t n, Char c, bool folded) {
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((folded ? AsciiLower(p[i]) : p[i]) == c) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
 }  // namespace qmx::detail

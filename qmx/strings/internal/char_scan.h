@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,6 +25,10 @@ std::size_t FindChar16Portable(const Char* p, std::size_t n, Char c);
 
 // The index of the first i < n with AsciiLower(p[i]) == c, or n.
 std::size_t FindChar16FoldedPortable(const Char* p, std::size_t n, Char c);
+
+// Bit i set where p[i] == c (with `folded`, where AsciiLower(p[i]) == c),
+// for i < n <= 64.
+std::uint64_t CharMask64Portable(const Char* p, std::size_t n, Char c, bool folded);
 
 #if defined(__SSE2__)
 
@@ -67,8 +72,34 @@ inline std::size_t FindChar16Folded(const Char* p, std::size_t n, Char c) {
   return FindEitherChar16(p, n, c, c);
 }
 
+// Sixteen units per step (two compares packed to bytes); the rest of
+// fewer than sixteen through the plain loop.
+inline std::uint64_t CharMask64(const Char* p, std::size_t n, Char c, bool folded) {
+  if (folded && c >= u'A' && c <= u'Z') return 0;
+  const Char other = (folded && c >= u'a' && c <= u'z') ? static_cast<Char>(c - 32) : c;
+  const __m128i na = _mm_set1_epi16(static_cast<short>(c));
+  const __m128i nb = _mm_set1_epi16(static_cast<short>(other));
+  std::uint64_t mask = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+    const __m128i eqLo = _mm_or_si128(_mm_cmpeq_epi16(lo, na), _mm_cmpeq_epi16(lo, nb));
+    const __m128i eqHi = _mm_or_si128(_mm_cmpeq_epi16(hi, na), _mm_cmpeq_epi16(hi, nb));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(eqLo, eqHi)));
+    mask |= static_cast<std::uint64_t>(bits & 0xFFFFu) << i;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == c || p[i] == other) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
 #else
 
+inline std::uint64_t CharMask64(const Char* p, std::size_t n, Char c, bool folded) {
+  return CharMask64Portable(p, n, c, folded);
+}
 inline std::size_t FindChar16(const Char* p, std::size_t n, Char c) { return FindChar16Portable(p, n, c); }
 inline std::size_t FindChar16Folded(const Char* p, std::size_t n, Char c) { return FindChar16FoldedPortable(p, n, c); }
 

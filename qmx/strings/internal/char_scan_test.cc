@@ -1,5 +1,6 @@
 #include "qmx/testing/test_support.h"
 
+#include <algorithm>
 #include <random>
 
 #include "qmx/strings/internal/char_scan.h"
@@ -69,6 +70,31 @@ TEST(CharScan, VectorAndPortableAgreeOnRandomTexts) {
     const Char needle = alphabet[rng() % std::size(alphabet)];
     ASSERT_EQ(FindChar16(t.data(), n, needle), FindChar16Portable(t.data(), n, needle));
     ASSERT_EQ(FindChar16Folded(t.data(), n, needle), FindChar16FoldedPortable(t.data(), n, needle));
+    const std::size_t m = std::min<std::size_t>(n, 64);
+    for (const bool folded : {false, true}) {
+      const std::uint64_t mask = CharMask64(t.data(), m, needle, folded);
+      ASSERT_EQ(mask, CharMask64Portable(t.data(), m, needle, folded));
+      // The mask's lowest bit is the first occurrence.
+      const std::size_t first = folded ? FindChar16FoldedPortable(t.data(), m, needle) : FindChar16Portable(t.data(), m, needle);
+      ASSERT_EQ(mask == 0 ? m : static_cast<std::size_t>(__builtin_ctzll(mask)), first);
+    }
+  }
+}
+
+// Every bit of the 64 and every short length.
+TEST(CharScan, MaskOfSixtyFourUnits) {
+  for (std::size_t n = 0; n <= 64; ++n) {
+    String t(n, u'x');
+    for (std::size_t i = 0; i < n; i += 3) t[i] = u'Q';
+    std::uint64_t want = 0;
+    for (std::size_t i = 0; i < n; i += 3) want |= std::uint64_t{1} << i;
+    SCOPED_TRACE(n);
+    ASSERT_EQ(CharMask64(t.data(), n, u'Q', false), want);
+    ASSERT_EQ(CharMask64Portable(t.data(), n, u'Q', false), want);
+    ASSERT_EQ(CharMask64(t.data(), n, u'q', true), want);
+    ASSERT_EQ(CharMask64Portable(t.data(), n, u'q', true), want);
+    ASSERT_EQ(CharMask64(t.data(), n, u'q', false), 0u);
+    ASSERT_EQ(CharMask64(t.data(), n, u'Q', true), 0u) << "a folded text holds no capitals";
   }
 }
 
