@@ -1,16 +1,18 @@
-// TGrep against std::regex_search.
+// TGrep against RE2 (the anchor of the speed goals) and std::regex_search.
 //
-// The text is 10 MiB of seeded random lower-case letters with a few planted
-// matches. The grep workload asks, for each line of 80 characters, whether
-// the pattern matches it (std::regex_search recurses per character and
-// overflows the stack on one line of some 30,000 characters, so the anchor
-// gets lines). TGrep also runs over the whole text as one line, finding
-// every match by moving SearchStartPos past the previous one, and on the
-// pattern that makes a plain backtracking search exponential.
+// The lines workload: 10 MiB of seeded random lower-case letters with a few
+// planted matches, cut into lines of 80 characters; for each line the
+// question is whether the pattern matches it. The long-line workload: one
+// line of 1,000,000 "a"s on patterns that a plain backtracking search finds
+// costly (none of them matches). Each TGrep benchmark has an RE2 twin with
+// the same argument (BM_TGrepLines/2 against BM_RE2Lines/2), and every
+// engine's answers are checked against RE2's before the timing counts.
 //
-// The anchor searches the same letters as 8-bit text (std::regex has no
-// UTF-16 traits); TGrep searches UTF-16.
+// std::regex_search recurses per character and overflows the stack on one
+// line of some 30,000 characters, so it only gets lines. RE2 and std::regex
+// search the letters as 8-bit text; TGrep searches UTF-16.
 #include <benchmark/benchmark.h>
+#include <re2/re2.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,9 +27,10 @@ namespace {
 
 constexpr std::size_t kTextSize = 10 * 1024 * 1024;
 constexpr std::size_t kLineLength = 80;
+constexpr std::size_t kLongLine = 1000000;
 
 struct Corpus {
-  std::string bytes;  // the text for std::regex
+  std::string bytes;  // the text for RE2 and std::regex
   qmx::String text;   // the same text for TGrep
 };
 
@@ -51,13 +54,35 @@ const Corpus& TheCorpus() {
   return corpus;
 }
 
-const char* const kPatterns[] = {"a.*b", "[0-9]+x", "find-me-here"};
+const Corpus& TheLongLine() {
+  static const Corpus corpus = [] {
+    Corpus c;
+    c.bytes.assign(kLongLine, 'a');
+    c.text = qmx::FromCp1252(c.bytes);
+    return c;
+  }();
+  return corpus;
+}
+
+// The patterns of the lines workload, then those of the long line. Their
+// meaning is the same in all three engines.
+const char* const kLinePatterns[] = {"find-me-here", "a.*b", "[0-9]+x", "q[aeiou]+z"};
+const char* const kLongLinePatterns[] = {"a.*b", "a*a*a*a*a*b", "(aa)*b", "a+a+a+a+c"};
 
 std::int64_t CountLinesTGrep(qmx::TGrep& grep, const qmx::String& text) {
   std::int64_t count = 0;
   const qmx::StringView all(text);
   for (std::size_t at = 0; at < all.size(); at += kLineLength) {
     count += grep.MatchString(all.substr(at, kLineLength)) ? 1 : 0;
+  }
+  return count;
+}
+
+std::int64_t CountLinesRE2(const re2::RE2& re, const std::string& bytes) {
+  std::int64_t count = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += kLineLength) {
+    const re2::StringPiece line(bytes.data() + at, std::min(kLineLength, bytes.size() - at));
+    count += re2::RE2::PartialMatch(line, re) ? 1 : 0;
   }
   return count;
 }
@@ -72,43 +97,96 @@ std::int64_t CountLinesStdRegex(const std::regex& re, const std::string& bytes) 
   return count;
 }
 
+// RE2's count of the matching lines, the answer every engine must give.
+std::int64_t ExpectedLines(const char* pattern) {
+  const re2::RE2 re(pattern);
+  return CountLinesRE2(re, TheCorpus().bytes);
+}
+
 void BM_TGrepLines(benchmark::State& state) {
   const Corpus& c = TheCorpus();
+  const char* pattern = kLinePatterns[state.range(0)];
   qmx::TGrep grep;
-  grep.SetRegExp(qmx::Str(kPatterns[state.range(0)]));
-  state.SetLabel(kPatterns[state.range(0)]);
-  // Both must agree before either is timed.
-  const std::regex re(kPatterns[state.range(0)]);
-  const std::int64_t expected = CountLinesStdRegex(re, c.bytes);
+  grep.SetRegExp(qmx::Str(pattern));
+  state.SetLabel(pattern);
+  const std::int64_t expected = ExpectedLines(pattern);
   std::int64_t lines = 0;
   for (auto _ : state) {
     lines = CountLinesTGrep(grep, c.text);
     benchmark::DoNotOptimize(lines);
   }
-  if (lines != expected) state.SkipWithError("TGrep and std::regex disagree on the matching lines");
+  if (lines != expected) state.SkipWithError("TGrep and RE2 disagree on the matching lines");
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kTextSize));
+}
+
+void BM_RE2Lines(benchmark::State& state) {
+  const Corpus& c = TheCorpus();
+  const char* pattern = kLinePatterns[state.range(0)];
+  const re2::RE2 re(pattern);
+  state.SetLabel(pattern);
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    lines = CountLinesRE2(re, c.bytes);
+    benchmark::DoNotOptimize(lines);
+  }
   state.counters["lines"] = static_cast<double>(lines);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kTextSize));
 }
 
 void BM_StdRegexLines(benchmark::State& state) {
   const Corpus& c = TheCorpus();
-  const std::regex re(kPatterns[state.range(0)]);
-  state.SetLabel(kPatterns[state.range(0)]);
+  const char* pattern = kLinePatterns[state.range(0)];
+  const std::regex re(pattern);
+  state.SetLabel(pattern);
+  const std::int64_t expected = ExpectedLines(pattern);
   std::int64_t lines = 0;
   for (auto _ : state) {
     lines = CountLinesStdRegex(re, c.bytes);
     benchmark::DoNotOptimize(lines);
   }
+  if (lines != expected) state.SkipWithError("std::regex and RE2 disagree on the matching lines");
   state.counters["lines"] = static_cast<double>(lines);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kTextSize));
+}
+
+// One line of a million "a"s; none of the patterns matches it.
+void BM_TGrepLongLine(benchmark::State& state) {
+  const Corpus& c = TheLongLine();
+  const char* pattern = kLongLinePatterns[state.range(0)];
+  qmx::TGrep grep;
+  grep.SetRegExp(qmx::Str(pattern));
+  state.SetLabel(pattern);
+  const bool expected = re2::RE2::PartialMatch(c.bytes, re2::RE2(pattern));
+  bool found = false;
+  for (auto _ : state) {
+    found = grep.MatchString(c.text);
+    benchmark::DoNotOptimize(found);
+  }
+  if (found != expected) state.SkipWithError("TGrep and RE2 disagree");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kLongLine));
+}
+
+void BM_RE2LongLine(benchmark::State& state) {
+  const Corpus& c = TheLongLine();
+  const char* pattern = kLongLinePatterns[state.range(0)];
+  const re2::RE2 re(pattern);
+  state.SetLabel(pattern);
+  bool found = false;
+  for (auto _ : state) {
+    found = re2::RE2::PartialMatch(c.bytes, re);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kLongLine));
 }
 
 // Every match in the whole text as one line.
 void BM_TGrepOneLine(benchmark::State& state) {
   const Corpus& c = TheCorpus();
+  const char* pattern = kLinePatterns[state.range(0)];
   qmx::TGrep grep;
-  grep.SetRegExp(qmx::Str(kPatterns[state.range(0)]));
-  state.SetLabel(kPatterns[state.range(0)]);
+  grep.SetRegExp(qmx::Str(pattern));
+  state.SetLabel(pattern);
   std::int64_t matches = 0;
   for (auto _ : state) {
     matches = 0;
@@ -137,9 +215,12 @@ void BM_TGrepNestedStars(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TGrepLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdRegexLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TGrepOneLine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TGrepLines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RE2Lines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdRegexLines)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TGrepLongLine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RE2LongLine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TGrepOneLine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TGrepNestedStars)->RangeMultiplier(4)->Range(25000, 1600000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

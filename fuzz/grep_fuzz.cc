@@ -27,7 +27,10 @@
 //  - the search takes at most (items + 6)^2 * (L + 2) elementary steps
 //    (TGrep::SearchSteps, derived in grep.h);
 //  - on texts of at most 40 characters, found, MatchStartPos, MatchEndPos
-//    and every item's ValidFrom agree with the plain recursive search.
+//    and every item's ValidFrom agree with the plain recursive search;
+//  - on every text they agree with a second component that searches
+//    without its shortcuts (start scan, absent-literal check, stepping over
+//    links), which is also held to the step bound.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g.SetName(u"G");
   g.SetStopOnError(stopOnError);
   g.SetIgnoreCase(ignoreCase);
+  TGrep plain;
+  plain.SetStopOnError(false);
+  plain.SetIgnoreCase(ignoreCase);
+  plain.SetShortcuts(false);
+  plain.SetRegExp(pattern);
   QMX_FUZZ_CHECK(g.LastError() == 0);
   bool raised = false;
   try {
@@ -128,11 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Integer matchPos = g.MatchStartPos();
     const bool found = g.MatchString(text, matchPos);
+    plain.SetSearchStartPos(start);
+    const bool plainFound = plain.MatchString(text);
+    QMX_FUZZ_CHECK(found == plainFound);
+    QMX_FUZZ_CHECK(g.MatchStartPos() == plain.MatchStartPos());
+    QMX_FUZZ_CHECK(g.MatchEndPos() == plain.MatchEndPos());
+    for (Integer k = 1; k <= n; ++k) QMX_FUZZ_CHECK(g.GetRegExpToken(k).ValidFrom == plain.GetRegExpToken(k).ValidFrom);
     QMX_FUZZ_CHECK(g.SearchStartPos() == start);
     QMX_FUZZ_CHECK(matchPos == g.MatchStartPos());
     const std::uint64_t bound = static_cast<std::uint64_t>(n + 6) * static_cast<std::uint64_t>(n + 6) *
                                 (static_cast<std::uint64_t>(L) + 2);
     QMX_FUZZ_CHECK(g.SearchSteps() <= bound);
+    QMX_FUZZ_CHECK(plain.SearchSteps() <= bound);
     if (found) {
       const Integer s = g.MatchStartPos();
       const Integer e = g.MatchEndPos();

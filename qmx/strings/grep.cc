@@ -6,6 +6,7 @@
 
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/text_file.h"
+#include "qmx/strings/internal/char_scan.h"
 
 namespace qmx {
 
@@ -19,7 +20,6 @@ struct GrepFrame {
   std::int64_t pos;
   std::int64_t start;  // chain: its first position
   std::int32_t item;   // 1-based
-  std::int32_t depth;  // the deepest item that matched below this frame
   std::uint8_t chain;
   std::uint8_t stage;
 };
@@ -30,9 +30,28 @@ namespace {
 
 using detail::GrepFrame;
 
+// The explicit call stack of one search. Items grow along it and each item
+// has at most a Match frame and a chain frame on it at a time, so it never
+// holds more than two frames per item: a fixed array inside the searcher.
+class FrameStack {
+ public:
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  GrepFrame& back() { return frames_[size_ - 1]; }
+  void push_back(const GrepFrame& f) { frames_[size_++] = f; }
+  void pop_back() { --size_; }
+
+ private:
+  GrepFrame frames_[2 * kMaxRegExpTokens + 2];
+  std::size_t size_ = 0;
+};
+
 constexpr Char kMember = u'*';
 constexpr Char kNonMember = u' ';
 constexpr Integer kMaxLiteral = 255;
+// Below this many characters after the first start position the search
+// does not first check that the pattern's literals occur in the text.
+constexpr std::int64_t kShortText = 256;
 
 constexpr const char* kErrorTexts[] = {
     "no errors",
@@ -128,8 +147,112 @@ String UnitOf(const TGrepToken& t) {
   return u"(anychar) ";
 }
 
+// Failure marks of the search: one bit per text position in each column.
+// A column's bits are cleared on its first use in a search (it is live
+// when its stamp equals the search's), so a search pays only for the
+// columns it marks in.
+class BitMemo {
+ public:
+  BitMemo(std::vector<std::vector<std::uint64_t>>& columns, std::vector<std::uint32_t>& stamps, std::uint32_t& stamp)
+      : cols_(columns), stamps_(stamps), stamp_(stamp) {}
+
+  // Positions base..limit, `columns` columns, all bits clear.
+  [[gnu::always_inline]] void Reset(std::size_t columns, std::int64_t base, std::int64_t limit) {
+    if (cols_.size() < columns || stamp_ == ~std::uint32_t{0}) Prepare(columns);
+    ++stamp_;
+    base_ = base;
+    bits_ = static_cast<std::uint64_t>(limit - base + 1);
+  }
+
+  bool Get(int col, std::int64_t pos) const {
+    const std::uint64_t i = static_cast<std::uint64_t>(pos - base_);
+    if (!Live(col) || i >= bits_) return false;
+    return (cols_[static_cast<std::size_t>(col)][i >> 6] >> (i & 63)) & 1;
+  }
+
+  void Set(int col, std::int64_t pos) {
+    const std::uint64_t i = static_cast<std::uint64_t>(pos - base_);
+    if (i >= bits_) return;
+    Words(col)[i >> 6] |= std::uint64_t{1} << (i & 63);
+  }
+
+  // The first marked position in from..to, to + 1 when there is none.
+  std::int64_t NextSet(int col, std::int64_t from, std::int64_t to) const {
+    if (!Live(col) || to < from) return to + 1;
+    std::uint64_t i = static_cast<std::uint64_t>(from - base_);
+    const std::uint64_t end = std::min(static_cast<std::uint64_t>(to - base_) + 1, bits_);
+    const std::uint64_t* w = cols_[static_cast<std::size_t>(col)].data();
+    while (i < end) {
+      const std::uint64_t word = w[i >> 6] >> (i & 63);
+      if (word != 0) {
+        const std::uint64_t at = i + static_cast<std::uint64_t>(__builtin_ctzll(word));
+        return at < end ? base_ + static_cast<std::int64_t>(at) : to + 1;
+      }
+      i = (i | 63) + 1;
+    }
+    return to + 1;
+  }
+
+  // Sets the bits of positions from..to (inclusive).
+  void SetRange(int col, std::int64_t from, std::int64_t to) {
+    if (to < from) return;
+    std::uint64_t lo = static_cast<std::uint64_t>(from - base_);
+    const std::uint64_t hi = std::min(static_cast<std::uint64_t>(to - base_), bits_ - 1);
+    if (lo > hi) return;
+    std::uint64_t* w = Words(col);
+    while (lo <= hi) {
+      const std::uint64_t bit = lo & 63;
+      const std::uint64_t span = std::min<std::uint64_t>(64 - bit, hi - lo + 1);
+      const std::uint64_t mask = span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1) << bit;
+      w[lo >> 6] |= mask;
+      lo += span;
+    }
+  }
+
+ private:
+  std::uint64_t* Words(int col) {
+    const std::size_t c = static_cast<std::size_t>(col);
+    if (stamps_[c] != stamp_) {
+      std::vector<std::uint64_t>& v = cols_[c];
+      const std::size_t words = static_cast<std::size_t>((bits_ + 63) / 64);
+      if (v.size() < words) v.resize(words);
+      // Short lines need a word or two: cheaper than a call to memset.
+      if (words <= 4) {
+        for (std::size_t w = 0; w < words; ++w) v[w] = 0;
+      } else {
+        std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(words), 0);
+      }
+      stamps_[c] = stamp_;
+    }
+    return cols_[c].data();
+  }
+
+  std::vector<std::vector<std::uint64_t>>& cols_;
+  // Grows the columns; before the stamp wraps, clears the old stamps (they
+  // could look live again).
+  [[gnu::noinline]] void Prepare(std::size_t columns) {
+    if (cols_.size() < columns) {
+      cols_.resize(columns);
+      stamps_.resize(columns, 0);
+    }
+    if (stamp_ == ~std::uint32_t{0}) {
+      std::fill(stamps_.begin(), stamps_.end(), 0);
+      stamp_ = 0;
+    }
+  }
+
+  bool Live(int col) const { return stamps_[static_cast<std::size_t>(col)] == stamp_; }
+
+  std::vector<std::uint32_t>& stamps_;
+  std::uint32_t& stamp_;
+  std::int64_t base_ = 1;
+  std::uint64_t bits_ = 0;
+};
+
 // The search over one text. Positions are 1-based as in the interface and
-// 64 bits wide inside; L + 1 is the position just after the text.
+// 64 bits wide inside; L + 1 is the position just after the text. kFold
+// lower-cases each ASCII letter of the text as it is read (IgnoreCase), so
+// that no folded copy of the text is made.
 //
 // Matching item k at p ("Match") tests the item, records p in its
 // ValidFrom and tries the rest of the pattern at each position the item can
@@ -137,20 +260,29 @@ String UnitOf(const TGrepToken& t) {
 // chain p, p + |u|, ... as long as the unit u occurs; "Chain(q, k)" tries
 // the rest of the pattern at q and then, if u occurs at q, Chain(q + |u|).
 // Since Chain(q) fails exactly when every later link fails, a failed chain
-// is remembered per link, and so is a failed Match at items that two
-// different calls can reach (those after a "?"): every state is then
-// expanded once, which bounds the work by (text length) x (items).
+// marks its links, and so does a failed Match at the items that two calls
+// can reach (those after a "?"): every state is then expanded once, which
+// bounds the work by (text length) x (items). A call whose item fails its
+// own test leaves no trace, so the shortcuts step over such calls: start
+// positions where item 1 cannot start, links of a one-character repetition
+// where the next item cannot start, and the whole search when an item that
+// every match must pass (a literal string, a set, a "+" of either) does not
+// occur in the text at all.
 //
-// For each failed state the memo holds 1 + the deepest item that matched
-// below it. That is what restores the ValidFrom values a plain depth-first
-// search would leave after a failed search: the last write to item j comes
-// from the last root that reached j, within it from the last successor
-// that reached j, and so on.
+// A failed search must leave in each item's ValidFrom the position of the
+// last call that passed its test in a plain depth-first search. Skipping a
+// marked state skips calls that would have set those values again, so when
+// that happened (or the search was not run at all) the values are found by
+// a second search in the reverse order (start positions from the last,
+// most repetitions first): the first call of item j that passes its test
+// there is the last one of the plain search. A state from which item j
+// cannot be reached cannot reach item j + 1 either, so one set of marks
+// serves the items in increasing order.
+template <bool kFold>
 class Searcher {
  public:
-  Searcher(TRegExp& items, int count, const Char* text, std::int64_t length, std::vector<std::uint8_t>& memo,
-           std::vector<GrepFrame>& stack, std::uint64_t& steps)
-      : items_(items), n_(count), t_(text), L_(length), memo_(memo), stack_(stack), steps_(steps) {
+  Searcher(TRegExp& items, int count, const Char* text, std::int64_t length, BitMemo& memo, bool shortcuts)
+      : items_(items), n_(count), t_(text), L_(length), memo_(memo), shortcuts_(shortcuts) {
     int width = 0;
     for (int k = 1; k <= n_; ++k) {
       const TGrepTokenAct a = Item(k).Action;
@@ -160,33 +292,96 @@ class Searcher {
     width_ = static_cast<std::size_t>(width);
   }
 
+  // The elementary steps taken so far (see TGrep::SearchSteps).
+  std::uint64_t Steps() const { return steps_; }
+
   // Runs the search from `start` (>= 1). On success returns true with the
   // end of the match in `endPos`.
-  bool Run(std::int64_t start, std::int64_t& endPos);
+  bool Run(std::int64_t start, std::int64_t& endPos) {
+    start_ = start;
+    limit_ = std::max(start, L_ + 1);
+    anchored_ = Item(1).Action == taBol;
+    stack_.clear();
+    need1_ = NeedOf(1, first1_);
+    maskBase_ = -64;
+    std::int64_t first = start_;
+    if (shortcuts_) {
+      if (!anchored_) {
+        first = NextRoot(start_);
+        // Item 1 passes nowhere: no call passes, nothing changes.
+        if (first > limit_) return false;
+      }
+      // On a short stretch the search costs less than the check.
+      const int absent = L_ - first < kShortText ? n_ + 1 : FirstAbsentItem(anchored_ ? 1 : first);
+      if (absent <= n_) {
+        // No call of that item can pass, so none after it is made.
+        Restore(1, absent - 1);
+        return false;
+      }
+    }
+    memo_.Reset(width_, start_, limit_);
+    stale_ = n_ + 1;
+    const std::int64_t w1 = FixedWidthOfFirstItem();
+    for (std::int64_t p = first; p <= limit_; ++p) {
+      ++steps_;
+      if (shortcuts_ && !anchored_) {
+        // `first` is where item 1 can start first.
+        if (p != first) p = NextRoot(p);
+        if (p > limit_) break;
+        // A start where item 1 passes and item 2 fails its test sets
+        // item 1's ValidFrom and nothing else.
+        if (w1 > 0 && !Test(2, p + w1)) {
+          Item(1).ValidFrom = static_cast<Integer>(p);
+          continue;
+        }
+      }
+      PushMatch(p, 1);
+      if (Expand(endPos)) return true;
+      if (anchored_) break;
+    }
+    // The last item never passes in a failed search.
+    Restore(stale_, n_ - 1);
+    return false;
+  }
 
  private:
   TGrepToken& Item(int k) { return items_[static_cast<std::size_t>(k - 1)]; }
 
   static std::int64_t UnitLength(const TGrepToken& t) { return t.NumChars > 0 ? t.NumChars : 1; }
 
+  Char At(std::int64_t p) const {
+    const Char c = t_[p - 1];
+    return kFold ? AsciiLower(c) : c;
+  }
+
   bool TextEquals(std::int64_t p, const TGrepToken& t) const {
     if (p + t.NumChars - 1 > L_) return false;
-    return std::memcmp(t_ + (p - 1), t.Params.data() + 1, static_cast<std::size_t>(t.NumChars) * sizeof(Char)) == 0;
+    if (t.NumChars == 1) return At(p) == t.Params[1];
+    if constexpr (!kFold) {
+      return std::memcmp(t_ + (p - 1), t.Params.data() + 1, static_cast<std::size_t>(t.NumChars) * sizeof(Char)) == 0;
+    } else {
+      for (Integer i = 0; i < t.NumChars; ++i) {
+        if (At(p + i) != t.Params[static_cast<std::size_t>(i + 1)]) return false;
+      }
+      return true;
+    }
   }
 
   // Does the unit of repetition t occur at q?
   bool Occurs(const TGrepToken& t, std::int64_t q) const {
     if (t.NumChars == 0) return q <= L_;
-    if (t.NumChars < 0) return q <= L_ && InSet(t, t_[q - 1]);
+    if (t.NumChars < 0) return q <= L_ && InSet(t, At(q));
     return TextEquals(q, t);
   }
 
-  bool Test(int k, std::int64_t p) {
+  // Inlined: the start scan and the link skipping call it for nearly
+  // every position they look at.
+  [[gnu::always_inline]] bool Test(int k, std::int64_t p) {
     const TGrepToken& t = Item(k);
     switch (t.Action) {
       case taNormal: return t.NumChars == 0 || TextEquals(p, t);
       case taAnyByte: return p <= L_;
-      case taSet: return p <= L_ && InSet(t, t_[p - 1]);
+      case taSet: return p <= L_ && InSet(t, At(p));
       case taBol: return p == 1;
       case taEol: return p == L_ + 1 && k == n_;
       case taMult0:
@@ -221,250 +416,379 @@ class Searcher {
     return p;
   }
 
-  // The first root at or after p at which item 1 can pass its test; roots
-  // where it fails leave no trace, so they are skipped in a tight loop.
-  std::int64_t NextRoot(std::int64_t p, std::int64_t limit) {
-    const TGrepToken& t = Item(1);
-    Char first = 0;
-    bool bySet = false;
+  // What item k needs where it starts: a first character (`first`), a set
+  // member, any character, or nothing that can be scanned for.
+  enum class Need { kNothing, kChar, kSet, kAny };
+  Need NeedOf(int k, Char& first) {
+    const TGrepToken& t = Item(k);
     switch (t.Action) {
       case taNormal:
-        if (t.NumChars == 0) return p;
+        if (t.NumChars == 0) return Need::kNothing;
         first = t.Params[1];
-        break;
-      case taSet:
-        bySet = true;
-        break;
+        return Need::kChar;
+      case taSet: return Need::kSet;
       case taMult1:
-        if (t.NumChars == 0) return p <= L_ ? p : limit + 1;
-        if (t.NumChars < 0) {
-          bySet = true;
-        } else {
-          first = t.Params[1];
-        }
-        break;
-      case taAnyByte:
-        return p <= L_ ? p : limit + 1;
-      default:
-        return p;
+        if (t.NumChars == 0) return Need::kAny;
+        if (t.NumChars < 0) return Need::kSet;
+        first = t.Params[1];
+        return Need::kChar;
+      case taAnyByte: return Need::kAny;
+      default: return Need::kNothing;
     }
+  }
+
+  // The first start position at or after p at which item 1 can pass its
+  // test (limit + 1 when there is none); exact for a literal string, a set
+  // and "." and their "+".
+  std::int64_t NextRoot(std::int64_t p) {
+    const Char first = first1_;
+    const Need need = need1_;
+    if (need == Need::kNothing) return p;
+    if (need == Need::kAny) return p <= L_ ? p : limit_ + 1;
+    const TGrepToken& t = Item(1);
+    if (need == Need::kSet) {
+      const std::int64_t i = FindMember(p, t);
+      return i <= L_ ? i : limit_ + 1;
+    }
+    // The positions of the first character, 64 at a time.
+    for (;;) {
+      if (p > L_) return limit_ + 1;
+      if (p < maskBase_ || p >= maskBase_ + 64) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(64, L_ - p + 1));
+        rootMask_ = detail::CharMask64(t_ + (p - 1), n, first, kFold);
+        maskBase_ = p;
+        steps_ += n;
+      }
+      const std::uint64_t m = rootMask_ >> (p - maskBase_);
+      if (m == 0) {
+        p = maskBase_ + 64;
+        continue;
+      }
+      const std::int64_t i = p + __builtin_ctzll(m);
+      if (t.NumChars <= 1 || TextEquals(i, t)) return i;
+      p = i + 1;
+    }
+  }
+
+  // The last start position at or before p (and not before the search
+  // start) at which item 1 can pass its test, start - 1 when there is none.
+  std::int64_t PrevRoot(std::int64_t p) {
+    Char first = 0;
+    const Need need = NeedOf(1, first);
+    if (need == Need::kNothing) return p;
+    const TGrepToken& t = Item(1);
+    for (std::int64_t i = std::min(p, L_); i >= start_; --i) {
+      ++steps_;
+      if (need == Need::kAny || (need == Need::kChar ? At(i) == first : InSet(t, At(i)))) return i;
+    }
+    return start_ - 1;
+  }
+
+  // The first position at or after p holding c (L + 1 when none does).
+  std::int64_t FindChar(std::int64_t p, Char c) { return FindCharBefore(p, L_ + 1, c); }
+
+  // The same within p..end - 1 (end when none does).
+  std::int64_t FindCharBefore(std::int64_t p, std::int64_t end, Char c) {
+    if (p >= end) return end;
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    const std::size_t i = kFold ? detail::FindChar16Folded(t_ + (p - 1), n, c) : detail::FindChar16(t_ + (p - 1), n, c);
+    // One step per character looked at.
+    steps_ += std::min(i + 1, n);
+    return p + static_cast<std::int64_t>(i);
+  }
+
+  std::int64_t FindMember(std::int64_t p, const TGrepToken& t) {
     for (std::int64_t i = p; i <= L_; ++i) {
       ++steps_;
-      const Char c = t_[i - 1];
-      if (bySet ? InSet(t, c) : c == first) return i;
+      if (InSet(t, At(i))) return i;
     }
-    return limit + 1;
+    return L_ + 1;
   }
 
-  std::uint8_t MemoGet(std::int64_t pos, int col) const {
-    const std::size_t idx = static_cast<std::size_t>(pos - base_) * width_ + static_cast<std::size_t>(col);
-    return idx < memo_.size() ? memo_[idx] : 0;
-  }
-
-  void MemoSet(std::int64_t pos, int col, int value) {
-    const std::size_t row = static_cast<std::size_t>(pos - base_);
-    const std::size_t idx = row * width_ + static_cast<std::size_t>(col);
-    if (idx >= memo_.size()) {
-      // Grow geometrically, but never past the last position there is.
-      const std::size_t rows = memo_.size() / width_;
-      std::size_t want = std::max({row + 1, rows * 2, std::size_t{64}});
-      want = std::min(want, maxRows_);
-      memo_.resize(want * width_, 0);
+  // The first item that every match must pass with a character of the
+  // text and that cannot pass anywhere in it (n + 1 when there is none):
+  // a literal string that does not occur, a set none of whose members
+  // does, or a "+" of either. Items from 2 on are looked for from `from`,
+  // the first position at which item 1 can start (1 after a "^"); item 1
+  // is NextRoot's business.
+  int FirstAbsentItem(std::int64_t from) {
+    for (int k = 2; k <= n_; ++k) {
+      const TGrepToken& t = Item(k);
+      const bool literal = (t.Action == taNormal || t.Action == taMult1) && t.NumChars > 0;
+      const bool set = t.Action == taSet || (t.Action == taMult1 && t.NumChars < 0);
+      if (literal) {
+        bool found = false;
+        for (std::int64_t i = FindChar(from, t.Params[1]); i + t.NumChars - 1 <= L_; i = FindChar(i + 1, t.Params[1])) {
+          if (TextEquals(i, t)) {
+            found = true;
+            break;
+          }
+        }
+        if (!found) return k;
+      } else if (set && FindMember(from, t) > L_) {
+        return k;
+      }
     }
-    memo_[idx] = static_cast<std::uint8_t>(value);
+    return n_ + 1;
   }
 
-  void PushMatch(std::int64_t pos, int item) { stack_.push_back({pos, pos, item, 0, 0, 0}); }
-  void PushChain(std::int64_t pos, int item) { stack_.push_back({pos, pos, item, 0, 1, 0}); }
+  // The width of item 1 when it is a literal string, a set or "." followed
+  // by another item, else 0.
+  std::int64_t FixedWidthOfFirstItem() {
+    if (n_ < 2) return 0;
+    const TGrepToken& t = Item(1);
+    switch (t.Action) {
+      case taNormal: return t.NumChars;
+      case taAnyByte:
+      case taSet: return 1;
+      default: return 0;
+    }
+  }
 
-  // Ends the chain on top of the stack whose links from its start up to
-  // `last` hold the depth of their own rest-of-pattern; `known` is the depth
-  // of the failed chain after `last`, or -1. Turns each link into the depth
-  // of the whole chain from there and returns the depth of the first.
-  int FinishChain(std::int64_t last, int known) {
-    const GrepFrame& f = stack_.back();
-    const TGrepToken& t = Item(f.item);
-    const std::int64_t len = UnitLength(t);
-    const int col = colC_[f.item];
-    int running = known;
-    for (std::int64_t x = last; x >= f.start; x -= len) {
+  void PushMatch(std::int64_t pos, int item) { stack_.push_back({pos, pos, item, 0, 0}); }
+  void PushChain(std::int64_t pos, int item) { stack_.push_back({pos, pos, item, 1, 0}); }
+
+  // Notes that the calls of items from k on may have been skipped.
+  void Stale(int k) { stale_ = std::min(stale_, k); }
+
+  // Marks the links of a chain from `from` to `to` (stride len) in column col.
+  void MarkLinks(int col, std::int64_t from, std::int64_t to, std::int64_t len) {
+    if (len == 1) {
       ++steps_;
-      running = std::max(running, MemoGet(x, col) - 1);
-      MemoSet(x, col, running + 1);
+      memo_.SetRange(col, from, to);
+      return;
     }
-    stack_.pop_back();
-    return running;
+    for (std::int64_t x = from; x <= to; x += len) {
+      ++steps_;
+      memo_.Set(col, x);
+    }
   }
 
-  // Expands the calls on the stack until it is empty (returns false, the
-  // depth reached in `depth`) or the last item matches (returns true).
-  bool Expand(int& depth, std::int64_t& endPos);
+  // Ends the chain on top of the stack, all of whose links up to `last`
+  // failed.
+  void FinishChain(std::int64_t last) {
+    const GrepFrame& f = stack_.back();
+    const std::int64_t from = f.start;
+    const int item = f.item;
+    stack_.pop_back();
+    MarkLinks(colC_[item], from, last, UnitLength(Item(item)));
+  }
 
-  // Sets ValidFrom of items 2..maxDepth to what a plain depth-first search
-  // would have left after failing.
-  void RestoreValidFrom(int maxDepth, const std::int64_t* lastRoot);
-
-  TRegExp& items_;
-  const int n_;
-  const Char* t_;
-  const std::int64_t L_;
-  std::vector<std::uint8_t>& memo_;
-  std::vector<GrepFrame>& stack_;
-  int colC_[kMaxRegExpTokens + 2];
-  int colM_[kMaxRegExpTokens + 2];
-  std::size_t width_ = 0;
-  std::int64_t base_ = 1;
-  std::size_t maxRows_ = 0;
-  std::uint64_t& steps_;  // see TGrep::SearchSteps
-};
-
-bool Searcher::Expand(int& depth, std::int64_t& endPos) {
-  int ret = 0;  // the depth reached by the call that just failed
-  while (!stack_.empty()) {
-    ++steps_;
-    GrepFrame& f = stack_.back();
-    const int k = f.item;
-    TGrepToken& t = Item(k);
-    if (f.chain == 0) {
-      if (f.stage == 0) {
+  // Expands the calls on the stack until it is empty (returns false) or
+  // the last item matches (returns true).
+  bool Expand(std::int64_t& endPos) {
+    while (!stack_.empty()) {
+      ++steps_;
+      GrepFrame& f = stack_.back();
+      const int k = f.item;
+      TGrepToken& t = Item(k);
+      if (f.chain == 0) {
         const int colM = colM_[k];
-        if (colM >= 0) {
-          const std::uint8_t known = MemoGet(f.pos, colM);
-          if (known != 0) {
-            ret = known - 1;
+        if (f.stage == 0) {
+          if (colM >= 0 && memo_.Get(colM, f.pos)) {
+            Stale(k);
             stack_.pop_back();
             continue;
           }
-        }
-        const std::int64_t p = f.pos;
-        if (!Test(k, p)) {
-          ret = k - 1;
-          if (colM >= 0) MemoSet(p, colM, k);
-          stack_.pop_back();
+          const std::int64_t p = f.pos;
+          if (!Test(k, p)) {
+            if (colM >= 0) memo_.Set(colM, p);
+            stack_.pop_back();
+            continue;
+          }
+          t.ValidFrom = static_cast<Integer>(p);
+          if (k == n_) {
+            endPos = EndOfLastItem(k, p);
+            return true;
+          }
+          f.stage = 1;
+          switch (t.Action) {
+            case taNormal: PushMatch(p + t.NumChars, k + 1); break;
+            case taAnyByte:
+            case taSet: PushMatch(p + 1, k + 1); break;
+            case taBol: PushMatch(1, k + 1); break;
+            case taMult0: PushChain(p, k); break;
+            case taMult1: PushChain(p + UnitLength(t), k); break;
+            case taOpti:
+              f.stage = 2;
+              PushMatch(p, k + 1);
+              break;
+            case taEol:  // passes only as the last item
+              stack_.pop_back();
+              break;
+          }
           continue;
         }
-        t.ValidFrom = static_cast<Integer>(p);
-        if (k == n_) {
-          endPos = EndOfLastItem(k, p);
-          return true;
+        // A successor failed.
+        if (f.stage == 2 && Occurs(t, f.pos)) {
+          f.stage = 1;
+          PushMatch(f.pos + UnitLength(t), k + 1);
+          continue;
         }
-        f.depth = k;
-        f.stage = 1;
-        switch (t.Action) {
-          case taNormal: PushMatch(p + t.NumChars, k + 1); break;
-          case taAnyByte:
-          case taSet: PushMatch(p + 1, k + 1); break;
-          case taBol: PushMatch(1, k + 1); break;
-          case taMult0: PushChain(p, k); break;
-          case taMult1: PushChain(p + UnitLength(t), k); break;
-          case taOpti:
-            f.stage = 2;
-            PushMatch(p, k + 1);
-            break;
-          case taEol:  // passes only as the last item
-            ret = k;
-            stack_.pop_back();
-            break;
-        }
+        if (colM >= 0) memo_.Set(colM, f.pos);
+        stack_.pop_back();
         continue;
       }
-      // A successor failed.
-      f.depth = std::max(f.depth, ret);
-      if (f.stage == 2 && Occurs(t, f.pos)) {
-        f.stage = 1;
-        PushMatch(f.pos + UnitLength(t), k + 1);
-        continue;
-      }
-      ret = f.depth;
-      if (colM_[k] >= 0) MemoSet(f.pos, colM_[k], ret + 1);
-      stack_.pop_back();
-      continue;
-    }
-    // A chain of item k at f.pos.
-    const int col = colC_[k];
-    const std::int64_t len = UnitLength(t);
-    if (f.stage == 0) {
-      const std::uint8_t known = MemoGet(f.pos, col);
-      if (known != 0) {
-        ret = FinishChain(f.pos - len, known - 1);
-        continue;
-      }
-      f.stage = 1;
-      PushMatch(f.pos, k + 1);
-      continue;
-    }
-    // The rest of the pattern failed at f.pos; note its depth in the link
-    // until the chain is done.
-    MemoSet(f.pos, col, ret + 1);
-    if (Occurs(t, f.pos)) {
-      f.pos += len;
-      f.stage = 0;
-      continue;
-    }
-    ret = FinishChain(f.pos, -1);
-  }
-  depth = ret;
-  return false;
-}
-
-void Searcher::RestoreValidFrom(int maxDepth, const std::int64_t* lastRoot) {
-  for (int j = 2; j <= maxDepth; ++j) {
-    std::int64_t p = lastRoot[j];
-    for (int k = 1; k < j; ++k) {
-      ++steps_;
-      const TGrepToken& t = Item(k);
+      // A chain of item k at f.pos.
+      const int col = colC_[k];
       const std::int64_t len = UnitLength(t);
-      switch (t.Action) {
-        case taNormal: p += t.NumChars; break;
-        case taAnyByte:
-        case taSet: p += 1; break;
-        case taBol: p = 1; break;
-        case taEol: break;
-        case taOpti:
-          if (Occurs(t, p) && MemoGet(p + len, colM_[k + 1]) > j) p += len;
-          break;
-        case taMult0:
-        case taMult1: {
-          std::int64_t c = t.Action == taMult0 ? p : p + len;
-          while (Occurs(t, c) && MemoGet(c + len, colC_[k]) > j) {
-            ++steps_;
-            c += len;
+      if (f.stage == 0) {
+        if (shortcuts_) {
+          // Links where the next item fails its test leave no trace.
+          Char first = 0;
+          if (t.NumChars == 0 && NeedOf(k + 1, first) == Need::kChar) {
+            // Every position up to L + 1 is a link of ".*"; the next item
+            // can only start at its first character.
+            const std::int64_t mark = std::min(memo_.NextSet(col, f.pos, L_ + 1), L_ + 1);
+            for (;;) {
+              const std::int64_t q = FindCharBefore(f.pos, mark, first);
+              f.pos = q;
+              if (q >= mark || Test(k + 1, q)) break;
+              f.pos = q + 1;
+            }
+          } else {
+            while (!memo_.Get(col, f.pos) && !Test(k + 1, f.pos) && Occurs(t, f.pos)) {
+              ++steps_;
+              f.pos += len;
+            }
           }
-          p = c;
+        }
+        if (memo_.Get(col, f.pos)) {
+          Stale(k + 1);
+          FinishChain(f.pos - len);
+          continue;
+        }
+        f.stage = 1;
+        PushMatch(f.pos, k + 1);
+        continue;
+      }
+      // The rest of the pattern failed at f.pos.
+      if (Occurs(t, f.pos)) {
+        f.pos += len;
+        f.stage = 0;
+        continue;
+      }
+      FinishChain(f.pos);
+    }
+    return false;
+  }
+
+  // Sets ValidFrom of items jlo..jhi (in this order) to what the plain
+  // search leaves after failing, stopping at the first item it never
+  // reaches (that one and the later ones keep their values).
+  void Restore(int jlo, int jhi) {
+    if (jlo > jhi) return;
+    // The reverse search marks every item's states (column k - 1) and the
+    // links of every repetition (after those).
+    int chains = 0;
+    for (int k = 1; k <= n_; ++k) {
+      const TGrepTokenAct a = Item(k).Action;
+      revC_[k] = (a == taMult0 || a == taMult1) ? n_ + chains++ : -1;
+    }
+    memo_.Reset(static_cast<std::size_t>(n_ + chains), start_, limit_);
+    // The last start from which item j is reached is not after the one of
+    // item j - 1.
+    std::int64_t rootHi = anchored_ ? start_ : limit_;
+    for (int j = jlo; j <= jhi; ++j) {
+      target_ = j;
+      bool found = false;
+      for (std::int64_t p = rootHi; p >= start_; --p) {
+        ++steps_;
+        if (shortcuts_ && !anchored_) {
+          p = PrevRoot(p);
+          if (p < start_) break;
+        }
+        if (Reverse(p, 1)) {
+          Item(j).ValidFrom = static_cast<Integer>(found_);
+          rootHi = p;
+          found = true;
           break;
         }
+        if (anchored_) break;
+      }
+      if (!found) return;
+    }
+  }
+
+  // Match(q, k) of the reverse search: true when a call of the target item
+  // that passes its test is reached, its position in found_.
+  bool Reverse(std::int64_t q, int k) {
+    ++steps_;
+    const int col = k - 1;
+    if (memo_.Get(col, q)) return false;
+    if (!Test(k, q)) {
+      memo_.Set(col, q);
+      return false;
+    }
+    if (k == target_) {
+      found_ = q;
+      return true;
+    }
+    const TGrepToken& t = Item(k);
+    const std::int64_t len = UnitLength(t);
+    bool ok = false;
+    switch (t.Action) {
+      case taNormal: ok = Reverse(q + t.NumChars, k + 1); break;
+      case taAnyByte:
+      case taSet: ok = Reverse(q + 1, k + 1); break;
+      case taBol: ok = Reverse(1, k + 1); break;
+      case taEol: break;
+      case taOpti: ok = (Occurs(t, q) && Reverse(q + len, k + 1)) || Reverse(q, k + 1); break;
+      case taMult0: ok = ReverseChain(q, k); break;
+      case taMult1: ok = ReverseChain(q + len, k); break;
+    }
+    if (!ok) memo_.Set(col, q);
+    return ok;
+  }
+
+  // The links of a repetition from c0 on, last link first. A marked link
+  // means that every link from it to the end of the chain failed.
+  bool ReverseChain(std::int64_t c0, int k) {
+    const TGrepToken& t = Item(k);
+    const std::int64_t len = UnitLength(t);
+    const int col = revC_[k];
+    std::int64_t c = c0;
+    while (!memo_.Get(col, c) && Occurs(t, c)) {
+      ++steps_;
+      c += len;
+    }
+    const std::int64_t top = memo_.Get(col, c) ? c - len : c;
+    for (std::int64_t x = top; x >= c0; x -= len) {
+      if (Reverse(x, k + 1)) {
+        if (x + len <= top) MarkLinks(col, x + len, top, len);
+        return true;
       }
     }
-    Item(j).ValidFrom = static_cast<Integer>(p);
+    if (top >= c0) MarkLinks(col, c0, top, len);
+    return false;
   }
-}
 
-bool Searcher::Run(std::int64_t start, std::int64_t& endPos) {
-  base_ = start;
-  const std::int64_t limit = std::max(start, L_ + 1);
-  maxRows_ = static_cast<std::size_t>(limit - start + 1);
-  memo_.clear();
-  stack_.clear();
-  // lastRoot[j]: the last root from which item j matched.
-  std::int64_t lastRoot[kMaxRegExpTokens + 1] = {};
-  int maxDepth = 0;
-  const bool anchored = Item(1).Action == taBol;
-  for (std::int64_t p = start; p <= limit; ++p) {
-    ++steps_;
-    if (!anchored) {
-      p = NextRoot(p, limit);
-      if (p > limit) break;
-    }
-    PushMatch(p, 1);
-    int depth = 0;
-    if (Expand(depth, endPos)) return true;
-    for (int j = 1; j <= depth; ++j) lastRoot[j] = p;
-    maxDepth = std::max(maxDepth, depth);
-    if (anchored) break;
-  }
-  if (maxDepth >= 2 && width_ > 0) RestoreValidFrom(maxDepth, lastRoot);
-  return false;
-}
+  TRegExp& items_;
+  int n_;
+  const Char* t_;
+  std::int64_t L_;
+  BitMemo& memo_;
+  FrameStack stack_;
+  bool shortcuts_;
+  // Memo columns: a repetition's links (colC_), the Match states of an
+  // item after a "?" (colM_), a repetition's links in the reverse search
+  // (revC_; the reverse search marks item k's states in column k - 1).
+  int colC_[kMaxRegExpTokens + 2];
+  int colM_[kMaxRegExpTokens + 2];
+  int revC_[kMaxRegExpTokens + 2];
+  std::size_t width_ = 0;
+  std::int64_t start_ = 1;
+  std::int64_t limit_ = 1;
+  bool anchored_ = false;
+  Need need1_ = Need::kNothing;  // what item 1 needs where it starts
+  Char first1_ = 0;
+  std::int64_t maskBase_ = -64;  // rootMask_ holds positions maskBase_..+63
+  std::uint64_t rootMask_ = 0;
+  int stale_ = 0;  // the first item whose calls a marked state skipped
+  int target_ = 0;
+  std::int64_t found_ = 0;
+  std::uint64_t steps_ = 0;  // see TGrep::SearchSteps
+};
 
 }  // namespace
 
@@ -756,11 +1080,6 @@ Integer TGrep::CompileRegExp(StringView patternIn) {
   return lastError_;
 }
 
-Boolean TGrep::MatchString(StringView instring) {
-  Integer matchPos = 0;
-  return MatchString(instring, matchPos);
-}
-
 Boolean TGrep::MatchString(StringView instring, Integer& matchPos) {
   searchSteps_ = 0;
   // Positions must fit an Integer, including the one after the text.
@@ -786,15 +1105,18 @@ Boolean TGrep::MatchString(StringView instring, Integer& matchPos) {
     return true;
   }
 
-  const Char* text = instring.data();
-  if (ignoreCase_) {
-    lowered_.assign(instring);
-    for (Char& c : lowered_) c = AsciiLower(c);
-    text = lowered_.data();
-  }
-  Searcher searcher(items_, count_, text, L, memo_, stack_, searchSteps_);
+  BitMemo memo(memo_, memoStamps_, memoStamp_);
   std::int64_t endPos = 0;
-  const bool found = searcher.Run(start, endPos);
+  bool found = false;
+  if (ignoreCase_) {
+    Searcher<true> searcher(items_, count_, instring.data(), L, memo, shortcuts_);
+    found = searcher.Run(start, endPos);
+    searchSteps_ = searcher.Steps();
+  } else {
+    Searcher<false> searcher(items_, count_, instring.data(), L, memo, shortcuts_);
+    found = searcher.Run(start, endPos);
+    searchSteps_ = searcher.Steps();
+  }
   matchPos = matchStartPos_ = items_[0].ValidFrom;
   if (found) matchEndPos_ = static_cast<Integer>(endPos);
   return found;

@@ -14,9 +14,9 @@
 // repetitions as possible first, one at the end of the pattern takes as many
 // as the text offers: "a.*b" finds the shortest stretch from an "a" to the
 // next "b", "a.*" runs to the end of the text. The search is a depth-first
-// backtracking that remembers what failed, so it takes time polynomial in
-// the text length whatever the pattern, and it needs no stack in proportion
-// to the text.
+// backtracking that marks what failed (a bit per position and item), so it
+// takes time polynomial in the text length whatever the pattern, and it
+// needs no stack in proportion to the text.
 //
 // Character codes 0..255 are the bytes of Windows-1252, the library's 8-bit
 // code page: "\#80" is the euro sign and a set can hold the typographic
@@ -38,10 +38,6 @@
 #include "qmx/platform/string.h"
 
 namespace qmx {
-
-namespace detail {
-struct GrepFrame;
-}  // namespace detail
 
 // The kind of an item.
 enum TGrepTokenAct : Byte {
@@ -148,35 +144,63 @@ class TGrep : public TComponent {
   // first item matched (unchanged if it never did) and the result is false.
   // Searches with the items built so far even after a compilation error.
   // Never raises. Texts longer than 2^31 - 2 characters are not searched
-  // (false). Time is polynomial in the text length for every pattern,
-  // usually linear; the memory of the search grows with the stretch of
-  // text that a failing repetition has to scan.
+  // (false).
+  //
+  // Time is polynomial in the text length for every pattern and linear for
+  // a fixed one (see SearchSteps). Where item 1 can start is found by a
+  // vector scan, a literal string or set of the pattern that does not occur
+  // in the text ends the search at once, and ".*" before a literal jumps
+  // from one occurrence of its first character to the next.
+  //
+  // Memory: failure marks of one bit per text position for each
+  // repetition and each item after a "?"; after a failed search whose
+  // marks skipped calls, the second search that restores ValidFrom uses one
+  // bit per position for each item and each repetition. So at most two
+  // bits per character and item: 16 bytes per character with 64 items (a
+  // pattern of 60 ".*" on a 10 MB line: at most 155 MB), and only for the
+  // items whose marks a search sets. With IgnoreCase the text is folded as
+  // it is read, never copied. The marks stay allocated for the next search.
   Boolean MatchString(StringView instring, Integer& matchPos);
-  Boolean MatchString(StringView instring);
+  Boolean MatchString(StringView instring) {
+    Integer matchPos = 0;
+    return MatchString(instring, matchPos);
+  }
 
   // Diagnostics: the elementary steps the last MatchString took (0 before
   // the first search and for the patterns it answers without searching: no
   // items, or a lone "x*"). One step is one turn of an inner loop of the
-  // search: a call frame taken from the explicit stack, a link of a
-  // repetition walked again to record its failure in the memo, a start
-  // position tried or skipped, a repetition unit counted at the end of the
-  // match, and in the pass that restores ValidFrom after a failed search
-  // one item or unit.
+  // search: a call frame taken from the explicit stack, a character looked
+  // at while scanning for where an item can start or for a literal, a link
+  // of a repetition stepped over or marked, a start position tried, a
+  // repetition unit counted at the end of the match, and in the second
+  // search after a failure one call, one start position or one link walked.
   //
   // With n items and a text of L characters, SearchSteps() never exceeds
   // (n + 6)^2 * (L + 2). With P <= L + 1 positions to start items at: every
-  // item k has at most P call frames that get past the memo, because the
-  // frames of the item after a "?" and the links of a repetition are
-  // memoised per position, and the other items are reached only from a
-  // frame of item k - 1 that passed (or from a start position, for item 1).
-  // Frames pushed are at most twice those (a "?" pushes two successors),
-  // each is taken from the stack at most three times, and each new link of
-  // a repetition costs two turns plus one when its chain is closed: about
-  // 11 n P in all. Start positions tried and skipped, and the units of the
-  // last item, add at most 3 P; restoring ValidFrom walks at most n(n - 1)/2
-  // repetitions of at most P units each. n^2 P + 12 n P + 4 P fits the
-  // bound. So a search is linear in the text for a fixed pattern.
+  // item k has at most P call frames that get past the marks, because the
+  // frames of the item after a "?" and the links of a repetition are marked
+  // per position, and the other items are reached only from a frame of item
+  // k - 1 that passed (or from a start position, for item 1). Frames pushed
+  // are at most twice those (a "?" pushes two successors), each is taken
+  // from the stack at most three times, and each link of a repetition costs
+  // at most three turns: about 11 n P. Start positions and the scans add at
+  // most 3 P, the check for absent literals n P. The second search expands
+  // each state (position, item) once before marking it, except those on
+  // the path to each item it finds (n per item); calls that find a mark come
+  // from start positions, from links (each marked once) and from "?" (two
+  // per state): about 4 n P + n^2. Its walks along repetitions cost a step
+  // per link, once before marking and at most P per repetition on the path
+  // to each item found: at most n^2 P / 2. n^2 P / 2 + 16 n P + 3 P + n^2
+  // fits the bound. So a search is linear in the text for a fixed pattern.
   std::uint64_t SearchSteps() const { return searchSteps_; }
+
+  // Diagnostics: with false, MatchString searches without its shortcuts
+  // (the scan for where item 1 can start, the check that every literal
+  // string and set of the pattern occurs in the text, the stepping over
+  // repetition links where the next item cannot start). The results are
+  // the same either way; tests compare the two. True after creation.
+  Boolean Shortcuts() const { return shortcuts_; }
+  void SetShortcuts(Boolean value) { shortcuts_ = value; }
 
   // Writes the item table to the text file fileName (replaced if it
   // exists): one line per item, then the text of LastError. Raises
@@ -197,10 +221,14 @@ class TGrep : public TComponent {
   TRegExp items_{};
   std::uint64_t searchSteps_ = 0;
 
-  // Scratch space of the search, kept between searches.
-  String lowered_;
-  std::vector<std::uint8_t> memo_;
-  std::vector<detail::GrepFrame> stack_;
+  Boolean shortcuts_ = true;
+
+  // Scratch space of the search, kept between searches: the failure marks
+  // (one bit vector per memo column, each stamped with the search that
+  // cleared it last).
+  std::vector<std::vector<std::uint64_t>> memo_;
+  std::vector<std::uint32_t> memoStamps_;
+  std::uint32_t memoStamp_ = 0;
 };
 
 }  // namespace qmx

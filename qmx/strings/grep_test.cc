@@ -1,5 +1,7 @@
 #include "qmx/testing/test_support.h"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -730,6 +732,246 @@ TEST(GrepPerformance, TenMebibytesAsOneLine) {
   EXPECT_EQ(Search(g, text), (Outcome{true, 1, static_cast<Integer>(text.size())}));
   ASSERT_EQ(Compile(g, u"[0-9]+x"), 0);
   EXPECT_FALSE(Search(g, text).found);
+}
+
+// ---- Shortcuts and the restoration of ValidFrom ---------------------------
+// The search skips calls that cannot pass (start positions where item 1
+// cannot start, links before the next item's first character, a whole
+// search whose literal does not occur) and, after a failed search, finds
+// each item's ValidFrom by a second search in the reverse order. Both must
+// leave every reported value exactly as the plain search does.
+
+struct Reported {
+  bool found;
+  Integer start;
+  Integer end;
+  std::vector<Integer> validFrom;
+  friend bool operator==(const Reported&, const Reported&) = default;
+};
+
+Reported SearchAll(TGrep& g, StringView text, Integer startPos) {
+  g.SetSearchStartPos(startPos);
+  // A failed search may leave the position alone.
+  Integer pos = g.MatchStartPos();
+  Reported r{g.MatchString(text, pos), g.MatchStartPos(), g.MatchEndPos(), {}};
+  EXPECT_EQ(pos, g.MatchStartPos());
+  for (Integer k = 1; k <= g.NrOfRegExpTokens(); ++k) r.validFrom.push_back(g.GetRegExpToken(k).ValidFrom);
+  return r;
+}
+
+std::string Describe(const Reported& r) {
+  std::string s = (r.found ? "match " : "no match ") + std::to_string(r.start) + ".." + std::to_string(r.end) + " ValidFrom";
+  for (Integer v : r.validFrom) s += " " + std::to_string(v);
+  return s;
+}
+
+// Patterns with literals that are often absent ("c", "(cab)"), ".*" before
+// a literal (the links the search steps over), "?" and both anchors.
+String RandomShortcutPattern(std::mt19937& rng) {
+  static const char16_t* const kPieces[] = {u"a", u"b", u"c", u"ab", u"cab", u".", u"[ab]", u"[^a]", u"[c]", u"(ab)", u"(ba)", u"()", u"(cab)", u"(aab)", u"B", u"\\#42"};
+  static const char16_t* const kRepeats[] = {u"", u"", u"*", u"+", u"?"};
+  String p;
+  if (rng() % 6 == 0) p += u"^";
+  const int pieces = 1 + static_cast<int>(rng() % 6);
+  for (int i = 0; i < pieces; ++i) {
+    if (rng() % 4 == 0) p += u".*";
+    p += kPieces[rng() % std::size(kPieces)];
+    p += kRepeats[rng() % std::size(kRepeats)];
+  }
+  if (rng() % 6 == 0) p += u"$";
+  return p;
+}
+
+// Mostly a and b, now and then a capital or a c; short texts and texts past
+// the length from which the search checks for absent literals first.
+String RandomShortcutText(std::mt19937& rng, bool longText) {
+  const std::size_t len = longText ? 250 + rng() % 200 : rng() % 14;
+  const int rareEvery = 1 + static_cast<int>(rng() % 60);
+  String t;
+  for (std::size_t i = 0; i < len; ++i) {
+    if (static_cast<int>(rng() % static_cast<unsigned>(rareEvery * 4)) == 0) {
+      t.push_back(rng() % 2 ? u'c' : u'B');
+    } else {
+      t.push_back(rng() % 2 ? u'a' : u'b');
+    }
+  }
+  return t;
+}
+
+struct ShortcutMode {
+  const char* name;
+  bool shortcuts;
+  bool ignoreCase;
+};
+
+class GrepShortcuts : public ::testing::TestWithParam<ShortcutMode> {};
+
+// On short texts against the plain recursive search, every reported value
+// and every item's ValidFrom, over several searches of one object (the
+// values carry over).
+TEST_P(GrepShortcuts, AgreeWithThePlainSearch) {
+  const ShortcutMode mode = GetParam();
+  std::mt19937 rng(mode.shortcuts ? 611 : 612);
+  int compared = 0;
+  for (int round = 0; round < 4000; ++round) {
+    TGrep g;
+    g.SetShortcuts(mode.shortcuts);
+    g.SetIgnoreCase(mode.ignoreCase);
+    const String pattern = RandomShortcutPattern(rng);
+    Compile(g, pattern);
+    if (g.NrOfRegExpTokens() == 0) continue;
+    for (int s = 0; s < 4; ++s) {
+      const String text = RandomShortcutText(rng, false);
+      const Integer start = static_cast<Integer>(rng() % (text.size() + 3));
+      detail::GrepReferenceSearch ref(detail::GrepReferenceSearch::ItemsOf(g), mode.ignoreCase ? AsciiLowerCase(text) : text);
+      Integer refStart = g.MatchStartPos();
+      Integer refEnd = g.MatchEndPos();
+      const bool refFound = ref.Run(start, refStart, refEnd);
+      Reported expected{refFound, refStart, refEnd, {}};
+      for (const TGrepToken& t : ref.Items()) expected.validFrom.push_back(t.ValidFrom);
+      const Reported got = SearchAll(g, text, start);
+      ASSERT_EQ(got, expected) << ToUtf8(pattern) << " on \"" << ToUtf8(text) << "\" from " << start << ": got "
+                               << Describe(got) << ", the plain search gives " << Describe(expected);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 12000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GrepShortcuts,
+                         ::testing::Values(ShortcutMode{"Shortcuts", true, false}, ShortcutMode{"NoShortcuts", false, false},
+                                           ShortcutMode{"ShortcutsIgnoreCase", true, true},
+                                           ShortcutMode{"NoShortcutsIgnoreCase", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On texts of a few hundred characters (where the plain search may take
+// too long) the search with its shortcuts against the one without, each
+// within the documented bound of steps.
+TEST(GrepShortcutsLong, AgreeWithTheSearchWithoutShortcuts) {
+  for (const bool ignoreCase : {false, true}) {
+    std::mt19937 rng(ignoreCase ? 91 : 92);
+    for (int round = 0; round < 1500; ++round) {
+      TGrep fast;
+      TGrep plain;
+      plain.SetShortcuts(false);
+      for (TGrep* g : {&fast, &plain}) g->SetIgnoreCase(ignoreCase);
+      const String pattern = RandomShortcutPattern(rng);
+      Compile(fast, pattern);
+      Compile(plain, pattern);
+      for (int s = 0; s < 3; ++s) {
+        const String text = RandomShortcutText(rng, true);
+        const Integer start = static_cast<Integer>(rng() % (text.size() + 3));
+        const Reported a = SearchAll(fast, text, start);
+        const std::uint64_t fastSteps = fast.SearchSteps();
+        const Reported b = SearchAll(plain, text, start);
+        const std::uint64_t n = static_cast<std::uint64_t>(fast.NrOfRegExpTokens());
+        const std::uint64_t bound = (n + 6) * (n + 6) * (text.size() + 2);
+        ASSERT_LE(fastSteps, bound) << ToUtf8(pattern);
+        ASSERT_LE(plain.SearchSteps(), bound) << ToUtf8(pattern);
+        ASSERT_EQ(a, b) << ToUtf8(pattern) << " on \"" << ToUtf8(text) << "\" from " << start
+                        << (ignoreCase ? " ignoring case: " : ": ") << Describe(a) << " with shortcuts, " << Describe(b)
+                        << " without";
+      }
+    }
+  }
+}
+
+// A failed search on a long run, where the absent literal ends the search
+// before it starts: the values the plain search leaves, worked out by hand
+// (the last start from which each item is reached, most repetitions
+// first), with and without the shortcuts.
+TEST(GrepShortcutsRestore, ValidFromAfterAnAbsentLiteralOnALongRun) {
+  const Integer L = 3000;
+  const String text(static_cast<std::size_t>(L), u'a');
+  struct Case {
+    const char16_t* pattern;
+    std::vector<Integer> validFrom;  // the last item keeps its 0
+  };
+  const Case cases[] = {
+      {u"a.*b", {L, L + 1, 0}},
+      {u"a*a*a*a*a*b", {L + 1, L + 1, L + 1, L + 1, L + 1, 0}},
+      {u"(aa)*b", {L + 1, 0}},
+      {u"a+a+a+a+c", {L, L, L, L, 0}},
+      // "a?", "a?", "ab": the last start is L + 1, where "?" takes none.
+      {u"a?a?ab", {L + 1, L + 1, 0}},
+      // "aa" last at L - 1; "." last passes at L (from the start L - 2).
+      {u"aa.b", {L - 1, L, 0}},
+  };
+  for (const bool shortcuts : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ToUtf8(c.pattern) + (shortcuts ? " with shortcuts" : " without"));
+      TGrep g;
+      g.SetShortcuts(shortcuts);
+      ASSERT_EQ(Compile(g, c.pattern), 0);
+      const Reported r = SearchAll(g, text, 1);
+      EXPECT_FALSE(r.found);
+      EXPECT_EQ(r.start, c.validFrom[0]);
+      EXPECT_EQ(r.validFrom, c.validFrom);
+      const std::uint64_t n = static_cast<std::uint64_t>(g.NrOfRegExpTokens());
+      EXPECT_LE(g.SearchSteps(), (n + 6) * (n + 6) * (text.size() + 2));
+    }
+  }
+}
+
+// The memo of failed states costs at most two bits per character for each
+// item (the forward search and the reverse one use the same bits), not a
+// byte or more per item. 60 ".*" between "x" and a final "." that finds no
+// character after the x mark every link of every repetition.
+TEST(GrepMemory, TheMemoCostsBitsPerCharacterAndItem) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator keeps its own books";
+#endif
+  String pattern;
+  for (int i = 0; i < 60; ++i) pattern += u".*";
+  pattern += u"x.";
+  const std::size_t L = 100000;
+  const String text = String(L - 1, u'y') + u"x";
+  for (const bool shortcuts : {true, false}) {
+    SCOPED_TRACE(shortcuts ? "with shortcuts" : "without");
+    TGrep g;
+    g.SetShortcuts(shortcuts);
+    ASSERT_EQ(Compile(g, pattern), 0);
+    ASSERT_EQ(g.NrOfRegExpTokens(), 62);
+    const auto held = [] {
+      const struct mallinfo2 m = mallinfo2();
+      return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = held();
+    EXPECT_FALSE(g.MatchString(text));
+    const std::size_t after = held();
+    // 62 items x 2 bits = 15.5 bytes per character; a megabyte to spare.
+    const std::size_t limit = 62 * L / 4 + (std::size_t{1} << 20);
+    EXPECT_LT(after, before + limit) << "the search holds " << (after - before) / L << " bytes per character";
+    EXPECT_EQ(g.GetRegExpToken(61).ValidFrom, static_cast<Integer>(L));
+  }
+}
+
+// Ignoring case folds each character as the search reads it: no folded
+// copy of the text (which cost a pass over the whole line for every search
+// of `qmx grep -o -i`, quadratic in the line's length).
+TEST(GrepMemory, IgnoreCaseMakesNoCopyOfTheText) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator keeps its own books";
+#endif
+  const String text = String(4000000, u'X') + u"aB";
+  TGrep g;
+  g.SetIgnoreCase(true);
+  ASSERT_EQ(Compile(g, u"Ab"), 0);
+  const auto held = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  const std::size_t before = held();
+  EXPECT_EQ(Search(g, text), (Outcome{true, 4000001, 4000002}));
+  EXPECT_LT(held(), before + (std::size_t{1} << 20));
+  // Searches from further starts read only from there on.
+  std::uint64_t steps = 0;
+  for (Integer start = 3999990; start <= 4000003; ++start) {
+    g.SetSearchStartPos(start);
+    g.MatchString(text);
+    steps += g.SearchSteps();
+  }
+  EXPECT_LT(steps, 1000u);
 }
 
 // ---- Printing -----------------------------------------------------------

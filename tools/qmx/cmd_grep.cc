@@ -1,8 +1,11 @@
 // qmx grep: print the lines of files (or standard input) that a pattern
 // matches, with the library's regular-expression component.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 #include <iostream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,9 +31,9 @@ struct GrepOptions {
 // Writes what -o or a plain grep shows for one line; true if it matched.
 bool GrepLine(TGrep& grep, const String& line, long lineNumber, const std::string& fileLabel,
               const GrepOptions& options, std::ostream& out) {
-  const std::string head = fileLabel + (options.lineNumbers ? std::to_string(lineNumber) + ":" : "");
   grep.SetSearchStartPos(1);
   if (!grep.MatchString(line)) return false;
+  const std::string head = fileLabel + (options.lineNumbers ? std::to_string(lineNumber) + ":" : "");
   if (!options.onlyMatching) {
     out << head << ToUtf8(line) << '\n';
     return true;
@@ -51,20 +54,67 @@ bool GrepLine(TGrep& grep, const String& line, long lineNumber, const std::strin
   return true;
 }
 
-// Splits decoded text into lines ending at CR LF, LF or a lone CR, as text
-// files are read.
-std::vector<String> SplitLines(const String& text) {
-  std::vector<String> lines;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = i;
-    while (j < text.size() && text[j] != u'\r' && text[j] != u'\n') ++j;
-    lines.emplace_back(text, i, j - i);
-    if (j < text.size() && text[j] == u'\r' && j + 1 < text.size() && text[j + 1] == u'\n') ++j;
-    i = j + 1;
+// Standard input line by line, read in blocks as text files are: a line
+// ends at CR LF, LF or a lone CR, and a line end at the very end of the
+// input starts no further line. Memory holds one block and one line,
+// whatever the length of the input.
+class StdinLines {
+ public:
+  // The next line's bytes without its end; false at the end of the input
+  // or after a read error (see Failed).
+  bool Next(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (pos_ == len_ && !Fill()) return !line.empty();
+      if (skipLf_) {
+        skipLf_ = false;
+        if (block_[pos_] == '\n') {
+          ++pos_;
+          continue;
+        }
+      }
+      const char* from = block_.data() + pos_;
+      const std::size_t avail = len_ - pos_;
+      const void* lf = std::memchr(from, '\n', avail);
+      std::size_t i = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : avail;
+      if (const void* cr = std::memchr(from, '\r', i)) i = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+      line.append(from, i);
+      pos_ += i;
+      if (i < avail) {
+        skipLf_ = from[i] == '\r';  // CR LF is one line end
+        ++pos_;
+        return true;
+      }
+    }
   }
-  return lines;
-}
+
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Fill() {
+    std::streamsize got = 0;
+    try {
+      got = std::cin.rdbuf()->sgetn(block_.data(), static_cast<std::streamsize>(block_.size()));
+    } catch (const std::exception&) {
+      got = 0;
+      failed_ = true;
+    }
+    if (got <= 0) {
+      if (std::ferror(stdin)) failed_ = true;
+      pos_ = len_ = 0;
+      return false;
+    }
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(got);
+    return true;
+  }
+
+  std::vector<char> block_ = std::vector<char>(std::size_t{1} << 16);
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool skipLf_ = false;
+  bool failed_ = false;
+};
 
 int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
   GrepOptions options;
@@ -114,11 +164,29 @@ int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
     const std::string label = labelled ? name + ":" : "";
     long lineNumber = 0;
     if (name == "-") {
-      std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-      // A UTF-8 byte-order mark is no text, as with files.
-      if (options.utf8 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-      for (const String& line : SplitLines(options.utf8 ? FromUtf8(bytes) : FromCp1252(bytes))) {
+      StdinLines input;
+      std::string bytes;
+      String line;
+      bool first = true;
+      while (input.Next(bytes)) {
+        if (options.utf8) {
+          // A byte-order mark at the start is skipped, as in files.
+          if (first && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+          line = FromUtf8(bytes);
+        } else {
+          // One Windows-1252 byte per character, into a reused buffer.
+          line.resize(bytes.size());
+          for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<std::uint8_t>(bytes[i]);
+            line[i] = b < 0x80 ? Char{b} : Cp1252ToChar(b);
+          }
+        }
+        first = false;
         anyMatch |= GrepLine(grep, line, ++lineNumber, label, options, out);
+      }
+      if (input.Failed()) {
+        err << "qmx grep: cannot read standard input\n";
+        anyError = true;
       }
       continue;
     }
