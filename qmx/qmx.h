@@ -6,10 +6,12 @@
 
 // Platform layer
 #include "qmx/platform/component.h"
+#include "qmx/platform/class_registry.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/file_ops.h"
+#include "qmx/platform/file_system.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
 #include "qmx/platform/path_mapper.h"
@@ -19,6 +21,7 @@
 #include "qmx/platform/string.h"
 #include "qmx/platform/string_list.h"
 #include "qmx/platform/text_file.h"
+#include "qmx/platform/trash.h"
 #include "qmx/platform/variant.h"
 
 // Foundation
@@ -58,4 +61,6 @@
 #include "qmx/streams/tag_reader.h"
 
 // File system
+#include "qmx/filesys/file_info.h"
+#include "qmx/filesys/file_operations.h"
 #include "qmx/filesys/paths.h"

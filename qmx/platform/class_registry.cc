@@ -78,6 +78,8 @@ std::string CommandOfExec(const std::string& exec) {
       out += '%';
     } else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
       out += "\"%1\"";
+    } else if (!out.empty() && out.back() == ' ' && i + 1 < exec.size() && exec[i + 1] == ' ') {
+      ++i;  // a dropped code takes one of its blanks with it
     }
   }
   return Trim(out);
