@@ -72,15 +72,10 @@ Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, con
   if (feedback) feedback(0, Clamp32(size));
   Integer status = 0;
   std::int64_t copied = 0;
-  std::uint64_t dev = 0, ino = 0;
   TReplacementFile out;
   // Copying a file onto itself (the same name, or a link to the same file)
   // would destroy it: refused as a destination that cannot be created.
-  if (FileIdentity(dest, dev, ino) && dev == src.Device() && ino == src.Inode()) {
-    status = -2;
-  } else if (!out.Create(dest, code)) {
-    status = -2;
-  }
+  if (!out.Create(dest, code, &src)) status = -2;
   bool aborted = false;
   if (status == 0) {
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kCopyBlock]);

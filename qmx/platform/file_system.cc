@@ -51,13 +51,24 @@ bool WildcardMatch(StringView name, StringView mask) {
   return m == mask.size();
 }
 
-std::int32_t AttrOf(const std::string& host, const std::string& entryName, TDirEntry* entry) {
+// `knownNoLink`: the folder listing already said the entry is no link, so
+// one stat tells everything.
+std::int32_t AttrOf(const std::string& host, const std::string& entryName, TDirEntry* entry,
+                    bool knownNoLink = false) {
   struct stat lst;
-  if (::lstat(host.c_str(), &lst) != 0) return -1;
   struct stat st;
-  const bool isLink = S_ISLNK(lst.st_mode);
-  const bool resolved = ::stat(host.c_str(), &st) == 0;
-  if (!resolved) st = lst;
+  bool isLink = false;
+  bool resolved = false;
+  if (knownNoLink) {
+    if (::stat(host.c_str(), &st) != 0) return -1;
+    resolved = true;
+  } else {
+    if (::lstat(host.c_str(), &lst) != 0) return -1;
+    isLink = S_ISLNK(lst.st_mode);
+    resolved = !isLink || ::stat(host.c_str(), &st) == 0;
+    if (!isLink) st = lst;
+    if (!resolved) st = lst;
+  }
   std::int32_t attr = 0;
   if (!resolved) {
     attr |= faSysFile;  // a dangling link
@@ -120,6 +131,7 @@ TFileIo*& CurrentIo() {
 }  // namespace
 
 bool MatchesMask(StringView name, StringView mask) {
+  if (mask == u"*" || mask == u"*.*") return true;  // every name, dotless ones too
   const String n = LocaleUpperCase(name);
   const String m = LocaleUpperCase(mask);
   if (WildcardMatch(n, m)) return true;
@@ -149,7 +161,8 @@ bool ListDirectory(StringView mask, TListFilter filter, std::vector<TDirEntry>& 
     if (!MatchesMask(name, pattern)) continue;
     TDirEntry entry;
     entry.Name = name;
-    if (AttrOf(host + "/" + raw, raw, &entry) < 0) continue;
+    const bool noLink = e->d_type != DT_LNK && e->d_type != DT_UNKNOWN;
+    if (AttrOf(host + "/" + raw, raw, &entry, noLink) < 0) continue;
     if (filter != TListFilter::kAny && (entry.Attr & (faHidden | faSysFile)) != 0) continue;
     if (filter == TListFilter::kArchive && (entry.Attr & faDirectory) != 0) continue;
     entries.push_back(std::move(entry));
@@ -478,8 +491,8 @@ bool TCopySource::Open(StringView name, int& errorCode) {
     errorCode = 32;  // sharing violation
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
+  if (st.st_size > (1 << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
   size_ = st.st_size;
   modifiedNs_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -501,7 +514,7 @@ void TCopySource::Close() {
 
 TReplacementFile::~TReplacementFile() { Discard(); }
 
-bool TReplacementFile::Create(StringView name, int& errorCode) {
+bool TReplacementFile::Create(StringView name, int& errorCode, const TCopySource* notSameAs) {
   Discard();
   if (!TranslateToHost(name, target_, errorCode)) return false;
   while (target_.size() > 1 && target_.back() == '/') target_.pop_back();
@@ -512,8 +525,31 @@ bool TReplacementFile::Create(StringView name, int& errorCode) {
     const bool ok = ::stat(target_.c_str(), &resolved) == 0;
     if (ok && (S_ISDIR(resolved.st_mode) || (resolved.st_mode & S_IWUSR) == 0)) {
       errorCode = 5;  // a folder, or a read-only file
+      target_.clear();
       return false;
     }
+    if (ok && notSameAs != nullptr && resolved.st_dev == notSameAs->Device() &&
+        resolved.st_ino == notSameAs->Inode()) {
+      errorCode = 5;  // the source itself, under this or another name
+      target_.clear();
+      return false;
+    }
+  } else {
+    // Nothing to protect: write the file under its own name. Should it
+    // appear in the meantime, the temporary name below is used after all.
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      temp_ = target_;
+      errorCode = 0;
+      return true;
+    }
+    if (errno != EEXIST) {
+      errorCode = IoCodeOf(errno) == 2 ? 3 : IoCodeOf(errno);
+      target_.clear();
+      return false;
+    }
+    targetExisted_ = true;
   }
   const std::size_t slash = target_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
@@ -564,7 +600,8 @@ bool TReplacementFile::Commit() {
   if (fd_ < 0) return false;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (!closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+  const bool direct = temp_ == target_;
+  if (!closed || (!direct && ::rename(temp_.c_str(), target_.c_str()) != 0)) {
     ::unlink(temp_.c_str());
     temp_.clear();
     return false;

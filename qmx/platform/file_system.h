@@ -157,9 +157,10 @@ class TCopySource {
   std::uint64_t inode_ = 0;
 };
 
-// A new file written under a free temporary name in the folder of `name`
-// and put in place of `name` in one step by `Commit`, so a reader never
-// sees it half written and a failed write never harms an existing file.
+// A file written in place of `name`. When `name` exists, the new file is
+// written under a free temporary name in its folder and put in its place in
+// one step by `Commit`, so a failed write never harms the existing file;
+// a new name is written directly. `Discard` removes what was written.
 class TReplacementFile {
  public:
   TReplacementFile() = default;
@@ -167,9 +168,10 @@ class TReplacementFile {
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;
 
-  // False (with an I/O error code: 3 missing folder, 5 read-only or a
-  // folder in the way) when the file cannot be made.
-  bool Create(StringView name, int& errorCode);
+  // False (with an I/O error code: 3 missing folder, 5 read-only, a folder
+  // in the way, or the file open as `notSameAs`) when the file cannot be
+  // made.
+  bool Create(StringView name, int& errorCode, const TCopySource* notSameAs = nullptr);
   // True when `name` existed when `Create` was called.
   bool TargetExisted() const { return targetExisted_; }
   // Writes through FileIo(); -1 on failure.
