@@ -21,6 +21,8 @@ namespace qmx {
 namespace {
 
 constexpr std::size_t kCopyBlock = 8192;
+// The most the host is asked for in one read (a multiple of kCopyBlock).
+constexpr std::int64_t kCopyChunk = 1 << 20;
 
 // Set by AbortAnyFileCopying from any thread.
 std::atomic<bool> gAbort{false};
@@ -78,18 +80,37 @@ Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, con
   if (!out.Create(dest, code, &src)) status = -2;
   bool aborted = false;
   if (status == 0) {
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kCopyBlock]);
+    // The copy advances in blocks of 8192 bytes: one progress call and one
+    // abort check per block. The host is asked for many blocks at a time
+    // (up to kCopyChunk) and the blocks are written out together, which
+    // saves two system calls per block; what a caller sees (progress,
+    // abort point, partial file) is the same as block by block.
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::int64_t>(kCopyChunk, (std::max<std::int64_t>(size, 0) / kCopyBlock + 2) * kCopyBlock));
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[chunk]);
+    std::size_t have = 0, pos = 0, flushed = 0;
+    auto flush = [&] {
+      if (pos > flushed && out.Write(buffer.get() + flushed, pos - flushed) != static_cast<long>(pos - flushed)) {
+        status = -3;
+      }
+      flushed = pos;
+    };
     long n = 0;
     do {
-      n = src.Read(buffer.get(), kCopyBlock);
-      if (n < 0) {
-        status = -4;
-        n = 0;
+      if (pos == have) {
+        flush();
+        if (status != 0) break;
+        const long got = src.Read(buffer.get(), chunk);
+        have = got > 0 ? static_cast<std::size_t>(got) : 0;
+        pos = flushed = 0;
+        if (got < 0) status = -4;
       }
+      n = static_cast<long>(std::min(kCopyBlock, have - pos));
       if (feedback) feedback(Clamp32(copied), Clamp32(size));  // the count before this block
-      if (n > 0 && out.Write(buffer.get(), static_cast<std::size_t>(n)) != n) status = -3;
+      pos += static_cast<std::size_t>(n);
       copied += n;
     } while (n == static_cast<long>(kCopyBlock) && status == 0 && !gAbort.load());
+    if (status == 0) flush();
     aborted = status == 0 && n == static_cast<long>(kCopyBlock);
   }
   if (status == 0 && !aborted) {

@@ -173,16 +173,31 @@ class FailingIo : public TFileIo {
   int goodCalls_;
 };
 
+// The progress calls of a copy of `size` bytes that stops after `blocks`
+// blocks of 8192 bytes with `final` bytes counted.
+Calls BlockCalls(Integer size, int blocks, Integer final) {
+  Calls calls{{0, size}};
+  for (int k = 0; k < blocks; ++k) calls.emplace_back(k * 8192, size);
+  calls.emplace_back(final, size);
+  return calls;
+}
+
 TEST_F(FileCopyTest, ReadAndWriteFailuresLeaveTheOldDestination) {
-  const std::string content = Bytes(30000);
+  // Large enough for several host reads and writes (of up to 1 MiB each);
+  // the second one fails.
+  constexpr Integer kSize = 5 * (1 << 19) + 1000;
+  const std::string content = Bytes(kSize);
   t_.Write("big.bin", content);
   const struct {
     bool failReads;
     Integer status;
     Calls calls;
   } cases[] = {
-      {true, -4, {{0, 30000}, {0, 30000}, {8192, 30000}, {8192, 30000}}},
-      {false, -3, {{0, 30000}, {0, 30000}, {8192, 30000}, {16384, 30000}}},
+      // The second read fails: the 129th block finds nothing.
+      {true, -4, BlockCalls(kSize, 129, 1 << 20)},
+      // The second write fails when the third megabyte is about to be read;
+      // two megabytes were read and count as copied.
+      {false, -3, BlockCalls(kSize, 256, 2 << 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
