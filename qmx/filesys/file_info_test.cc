@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "qmx/filesys/file_info.h"
 #include "qmx/platform/class_registry.h"
@@ -229,6 +230,22 @@ TEST(FileInfoAssociations, GetProgAssocFollowsExtensionThenClass) {
     EXPECT_EQ(GetProgAssoc(c.ext), c.command);
   }
   EXPECT_EQ(reg.OpenKeys(), 0);  // every key was closed
+}
+
+TEST(FileInfoAssociations, GetProgAssocReadsTheMimeDatabase) {
+  testing::TempDir dir;
+  const fs::path data = dir.Path() / "data";
+  fs::create_directories(data / "mime");
+  fs::create_directories(data / "applications");
+  std::ofstream(data / "mime" / "globs2") << "50:text/x-qmx-note:*.qnote\n50:text/x-qmx-bare:*.qbare\n";
+  std::ofstream(data / "applications" / "noter.desktop")
+      << "[Desktop Entry]\nType=Application\nExec=noter --edit %f\nMimeType=text/x-qmx-note;\n";
+  TXdgClassRegistry reg({data.string()}, {(dir.Path() / "config").string()});
+  TScopedClassRegistry use(reg);
+  EXPECT_EQ(GetProgAssoc(u"qnote"), u"noter --edit \"%1\"");
+  EXPECT_EQ(GetProgAssoc(u"QNOTE"), u"noter --edit \"%1\"");
+  EXPECT_EQ(GetProgAssoc(u"qbare"), u"text/x-qmx-bare");  // a type without a program: its name
+  EXPECT_EQ(GetProgAssoc(u"qnone"), u"");
 }
 
 }  // namespace

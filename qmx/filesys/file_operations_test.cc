@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -399,6 +401,36 @@ TEST_F(TreeTest, MoveToRecycleBinWritesFilesAndInfo) {
   EXPECT_TRUE(fs::exists(files / "note 1.txt.2"));
   EXPECT_TRUE(fs::exists(info / "note 1.txt.2.trashinfo"));
   EXPECT_EQ(MoveToRecycleBin(u"T:\\d\\none*"), 0);
+}
+
+TEST(RecycleBinTest, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
+  // /dev/shm is a file system of its own on most hosts; the home trash is
+  // put below /tmp, so the move crosses file systems.
+  struct stat shm, tmp;
+  if (::stat("/dev/shm", &shm) != 0 || ::stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev ||
+      ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no second writable file system at /dev/shm";
+  }
+  testing::TempDir home;
+  TScopedTrashFolder useTrash((home.Path() / "Trash").string());
+  char pattern[] = "/dev/shm/qmx-trash-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string name = dir.filename().string() + ".txt";
+  std::ofstream(dir / name) << "shm";
+  const fs::path top = "/dev/shm";
+  const fs::path trash = top / (".Trash-" + std::to_string(::getuid()));
+  EXPECT_EQ(MoveToRecycleBin(FromUtf8((dir / name).string())), 1);
+  EXPECT_FALSE(fs::exists(dir / name));
+  EXPECT_TRUE(fs::exists(trash / "files" / name));
+  std::ifstream in(trash / "info" / (name + ".trashinfo"));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The path is relative to the top of that file system.
+  EXPECT_THAT(text, ::testing::StartsWith("[Trash Info]\nPath=" + dir.filename().string() + "/" + name + "\n"));
+  EXPECT_TRUE(fs::is_empty(home.Path()) || !fs::exists(home.Path() / "Trash" / "files" / name));
+  fs::remove(trash / "files" / name);
+  fs::remove(trash / "info" / (name + ".trashinfo"));
+  fs::remove_all(dir);
 }
 
 TEST_F(TreeTest, ScanAndCountWalkTheSameTree) {
