@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,10 +56,13 @@ String ChildFolder(StringView dir, StringView name) {
 }
 
 // The copy of one file; `dest` is final (not a folder to copy into).
-Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback) {
+// `sourceHost` and `destHost`, when given, are the host paths of the two
+// names as a listing spelled them, used without another lookup.
+Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback,
+                    const std::string* sourceHost = nullptr, const std::string* destHost = nullptr) {
   TCopySource src;
   int code = 0;
-  if (!src.Open(source, code)) {
+  if (!(sourceHost != nullptr ? src.OpenHostPath(*sourceHost, code) : src.Open(source, code))) {
     const std::int32_t attr = FileGetAttr(source);
     if (attr < 0 || (attr & faDirectory) != 0) {
       // The size of a file that is not there cannot be read: as the caller
@@ -77,7 +81,7 @@ Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, con
   TReplacementFile out;
   // Copying a file onto itself (the same name, or a link to the same file)
   // would destroy it: refused as a destination that cannot be created.
-  if (!out.Create(dest, code, &src)) status = -2;
+  if (!(destHost != nullptr ? out.CreateHostPath(*destHost, code, &src) : out.Create(dest, code, &src))) status = -2;
   bool aborted = false;
   if (status == 0) {
     // The copy advances in blocks of 8192 bytes: one progress call and one
@@ -164,6 +168,13 @@ void CopyTreeStep(const String& sourceLib, const String& destLib, bool keepAttri
     const auto it = present.find(LocaleUpperCase(name));
     return it == present.end() ? name : it->second;
   };
+  // The files of this folder are reached by host paths built from the
+  // listing's own spelling, so each copy needs no name lookup.
+  std::string sourceHost, destHost;
+  int code = 0;
+  const bool hosts = TranslateToHost(sourceLib, sourceHost, code) && TranslateToHost(destLib, destHost, code);
+  if (!sourceHost.empty() && sourceHost.back() != '/') sourceHost += '/';
+  if (!destHost.empty() && destHost.back() != '/') destHost += '/';
   std::vector<TDirEntry> entries;
   ListDirectory(sourceLib + u"*.*", TListFilter::kAny, entries);
   for (const TDirEntry& e : entries) {
@@ -180,10 +191,17 @@ void CopyTreeStep(const String& sourceLib, const String& destLib, bool keepAttri
       path.pop_back();
     } else {
       TreeCopyState& t = Tree();
-      t.currentName = destLib + destNameOf(e.Name);
+      const String destName = destNameOf(e.Name);
+      t.currentName = destLib + destName;
       ++t.filesStarted;
       try {
-        CopyOneFile(sourceLib + e.Name, t.currentName, keepAttributes, relay);
+        if (hosts) {
+          const std::string from = sourceHost + StringToHostName(e.Name);
+          const std::string to = destHost + StringToHostName(destName);
+          CopyOneFile(sourceLib + e.Name, t.currentName, keepAttributes, relay, &from, &to);
+        } else {
+          CopyOneFile(sourceLib + e.Name, t.currentName, keepAttributes, relay);
+        }
       } catch (const EInOutError&) {
         // Gone since the listing: like any failed file, it is skipped.
       }

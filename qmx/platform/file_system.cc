@@ -473,6 +473,11 @@ bool TCopySource::Open(StringView name, int& errorCode) {
   Close();
   std::string host;
   if (!TranslateToHost(name, host, errorCode)) return false;
+  return OpenHostPath(host, errorCode);
+}
+
+bool TCopySource::OpenHostPath(const std::string& host, int& errorCode) {
+  Close();
   // Non-blocking, so a FIFO or device cannot stall the open; it is refused
   // below anyway.
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -516,40 +521,42 @@ TReplacementFile::~TReplacementFile() { Discard(); }
 
 bool TReplacementFile::Create(StringView name, int& errorCode, const TCopySource* notSameAs) {
   Discard();
-  if (!TranslateToHost(name, target_, errorCode)) return false;
+  std::string host;
+  if (!TranslateToHost(name, host, errorCode)) return false;
+  return CreateHostPath(host, errorCode, notSameAs);
+}
+
+bool TReplacementFile::CreateHostPath(const std::string& host, int& errorCode, const TCopySource* notSameAs) {
+  Discard();
+  target_ = host;
   while (target_.size() > 1 && target_.back() == '/') target_.pop_back();
-  struct stat st;
-  targetExisted_ = ::lstat(target_.c_str(), &st) == 0;
-  if (targetExisted_) {
-    struct stat resolved;
-    const bool ok = ::stat(target_.c_str(), &resolved) == 0;
-    if (ok && (S_ISDIR(resolved.st_mode) || (resolved.st_mode & S_IWUSR) == 0)) {
+  targetExisted_ = false;
+  // A new name has nothing to protect: the file is written under it.
+  const int direct = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (direct >= 0) {
+    fd_ = direct;
+    temp_ = target_;
+    errorCode = 0;
+    return true;
+  }
+  if (errno != EEXIST) {
+    errorCode = IoCodeOf(errno) == 2 ? 3 : IoCodeOf(errno);
+    target_.clear();
+    return false;
+  }
+  targetExisted_ = true;
+  struct stat resolved;
+  if (::stat(target_.c_str(), &resolved) == 0) {
+    if (S_ISDIR(resolved.st_mode) || (resolved.st_mode & S_IWUSR) == 0) {
       errorCode = 5;  // a folder, or a read-only file
       target_.clear();
       return false;
     }
-    if (ok && notSameAs != nullptr && resolved.st_dev == notSameAs->Device() &&
-        resolved.st_ino == notSameAs->Inode()) {
+    if (notSameAs != nullptr && resolved.st_dev == notSameAs->Device() && resolved.st_ino == notSameAs->Inode()) {
       errorCode = 5;  // the source itself, under this or another name
       target_.clear();
       return false;
     }
-  } else {
-    // Nothing to protect: write the file under its own name. Should it
-    // appear in the meantime, the temporary name below is used after all.
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      temp_ = target_;
-      errorCode = 0;
-      return true;
-    }
-    if (errno != EEXIST) {
-      errorCode = IoCodeOf(errno) == 2 ? 3 : IoCodeOf(errno);
-      target_.clear();
-      return false;
-    }
-    targetExisted_ = true;
   }
   const std::size_t slash = target_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));

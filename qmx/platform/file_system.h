@@ -139,6 +139,8 @@ class TCopySource {
   // Opens `name` for reading; false (with an I/O error code) when it is
   // missing, is no regular file, or is being written.
   bool Open(StringView name, int& errorCode);
+  // The same for a host path taken as it is (names from a listing).
+  bool OpenHostPath(const std::string& host, int& errorCode);
   std::int64_t Size() const { return size_; }
   std::int64_t ModifiedNs() const { return modifiedNs_; }
   std::uint32_t Mode() const { return mode_; }
@@ -172,6 +174,8 @@ class TReplacementFile {
   // in the way, or the file open as `notSameAs`) when the file cannot be
   // made.
   bool Create(StringView name, int& errorCode, const TCopySource* notSameAs = nullptr);
+  // The same for a host path taken as it is (names from a listing).
+  bool CreateHostPath(const std::string& host, int& errorCode, const TCopySource* notSameAs = nullptr);
   // True when `name` existed when `Create` was called.
   bool TargetExisted() const { return targetExisted_; }
   // Writes through FileIo(); -1 on failure.
