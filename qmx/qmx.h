@@ -7,6 +7,7 @@
 // Platform layer
 #include "qmx/platform/bitmap.h"
 #include "qmx/platform/canvas.h"
+#include "qmx/platform/class_registry.h"
 #include "qmx/platform/component.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/events.h"
@@ -14,6 +15,7 @@
 #include "qmx/platform/file_dialog.h"
 #include "qmx/platform/file_identity.h"
 #include "qmx/platform/file_ops.h"
+#include "qmx/platform/file_system.h"
 #include "qmx/platform/font.h"
 #include "qmx/platform/graphics_types.h"
 #include "qmx/platform/locale_case.h"
@@ -28,6 +30,7 @@
 #include "qmx/platform/string.h"
 #include "qmx/platform/string_list.h"
 #include "qmx/platform/text_file.h"
+#include "qmx/platform/trash.h"
 #include "qmx/platform/variant.h"
 
 // Foundation
@@ -68,6 +71,7 @@
 // Decorations
 #include "qmx/decorations/crosshair.h"
 #include "qmx/decorations/dt_label.h"
+#include "qmx/decorations/plot_marks.h"
 #include "qmx/decorations/text_label.h"
 
 // HTML support
@@ -78,9 +82,9 @@
 
 // File system
 #include "qmx/filesys/asc_header.h"
+#include "qmx/filesys/file_info.h"
+#include "qmx/filesys/file_operations.h"
 #include "qmx/filesys/password.h"
 #include "qmx/filesys/paths.h"
 #include "qmx/filesys/save_dialog.h"
 #include "qmx/filesys/text_inspection.h"
-// Decoration objects and drawing
-#include "qmx/decorations/plot_marks.h"

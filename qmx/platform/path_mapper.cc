@@ -343,6 +343,49 @@ String HostToLib(const std::string& hostPath) {
   return HostToLibComponents(HostComponents(hostPath), hostPath.back() == '/');
 }
 
+namespace {
+
+// Walks the components of a canonical name below its drive's folder,
+// finding each one without regard to case. `spelled` receives the
+// components as found (or as given once one is missing); `allFound` tells
+// whether every one exists.
+bool ResolveComponents(const String& lib, std::string& host, std::vector<String>& spelled, bool& allFound,
+                       int& drive) {
+  std::vector<String> comps;
+  std::string root;
+  int type = -1;
+  if (lib.empty() || !SplitLib(lib, drive, comps) || !DriveMapping(drive, root, type)) return false;
+  std::string cur = root;
+  bool parentExists = true;
+  spelled.clear();
+  for (const String& comp : comps) {
+    const std::string given = JoinHost(cur, StringToHostName(comp));
+    if (parentExists) {
+      struct stat st;
+      if (::lstat(given.c_str(), &st) == 0) {
+        cur = given;
+        spelled.push_back(comp);
+        continue;
+      }
+      const std::string found = FindFolded(cur, comp);
+      if (!found.empty()) {
+        cur = JoinHost(cur, found);
+        spelled.push_back(HostNameToString(found));
+        continue;
+      }
+      parentExists = false;
+    }
+    cur = given;
+    spelled.push_back(comp);
+  }
+  if (lib.back() == u'\\' && !comps.empty()) cur += '/';
+  host = std::move(cur);
+  allFound = parentExists;
+  return true;
+}
+
+}  // namespace
+
 bool TranslateToHost(StringView name, std::string& host, int& errorCode) {
   host.clear();
   if (name.empty()) {
@@ -355,41 +398,45 @@ bool TranslateToHost(StringView name, std::string& host, int& errorCode) {
   }
   const bool hasDrive = name.size() >= 2 && name[1] == u':';
   if (!hasDrive && name.find(u'\\') == StringView::npos) {
-    host = StringToHostName(name);  // a host name: as it is
+    // A host name stays as it is when it exists so spelled; otherwise it is
+    // looked up ignoring case like any other name.
+    host = StringToHostName(name);
     errorCode = 0;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) == 0) return true;
+    // A new entry in a folder that exists as spelled needs no lookup.
+    const std::size_t slash = host.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+    if (::lstat(parent.c_str(), &st) == 0) return true;
+    std::string resolved;
+    std::vector<String> spelled;
+    bool allFound = false;
+    int drive = -1;
+    if (ResolveComponents(ExpandFileName(name), resolved, spelled, allFound, drive) && allFound) {
+      host = std::move(resolved);
+    }
     return true;
   }
-  const String lib = ExpandFileName(name);
+  std::vector<String> spelled;
+  bool allFound = false;
   int drive = -1;
-  std::vector<String> comps;
-  std::string root;
-  int type = -1;
-  if (lib.empty() || !SplitLib(lib, drive, comps) || !DriveMapping(drive, root, type)) {
+  if (!ResolveComponents(ExpandFileName(name), host, spelled, allFound, drive)) {
     errorCode = 3;
     return false;
   }
-  std::string cur = root;
-  bool parentExists = true;
-  for (const String& comp : comps) {
-    const std::string spelled = JoinHost(cur, StringToHostName(comp));
-    if (parentExists) {
-      struct stat st;
-      if (::lstat(spelled.c_str(), &st) == 0) {
-        cur = spelled;
-        continue;
-      }
-      const std::string found = FindFolded(cur, comp);
-      if (!found.empty()) {
-        cur = JoinHost(cur, found);
-        continue;
-      }
-      parentExists = false;
-    }
-    cur = spelled;
-  }
-  if (lib.back() == u'\\' && !comps.empty()) cur += '/';
-  host = std::move(cur);
   errorCode = 0;
+  return true;
+}
+
+bool LongPathName(StringView name, String& longName) {
+  longName.clear();
+  const String lib = ExpandFileName(name);
+  std::string host;
+  std::vector<String> spelled;
+  bool allFound = false;
+  int drive = -1;
+  if (!ResolveComponents(lib, host, spelled, allFound, drive) || !allFound) return false;
+  longName = LibName(drive, spelled, lib.back() == u'\\');
   return true;
 }
 

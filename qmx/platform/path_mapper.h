@@ -72,6 +72,10 @@ String ExpandFileName(StringView name);
 // empty name.
 bool TranslateToHost(StringView name, std::string& host, int& errorCode);
 
+// `name` expanded, with every component spelled as the file system spells
+// it (found without regard to case); false when a component does not exist.
+bool LongPathName(StringView name, String& longName);
+
 // The host path of `name`, or an empty text when it has none.
 std::string HostPathOf(StringView name);
 
