@@ -327,22 +327,13 @@ void EnsureCRLFInFile(StringView inputName, StringView outputName) {
   if (SameFile(inputName, outputName)) {
     throw EInOutError(5, u"Input and output are the same file: " + Quoted(outputName));
   }
-  // Renaming over an existing output needs no right to write to it; it is
-  // asked for here (by opening it to append nothing), so that a file the
-  // caller may not write is refused as writing it directly would be.
-  try {
-    TextFile probe(outputName);
-    probe.Append();
-    probe.Close();
-  } catch (const EInOutError& e) {
-    if (e.ErrorCode != 2) throw;  // a missing output is simply created
-  }
   // The output is made under a temporary name and renamed into place only
   // when it is complete, so a failure leaves no truncated file behind and
-  // an existing output stays as it was.
-  const String tempName = TemporaryFileNameBeside(outputName);
+  // an existing output stays as it was (with its mode, and behind its
+  // symbolic link); an output the caller may not write is refused.
+  TFileReplacement replacement(outputName);
   try {
-    TextFile out(tempName);
+    TextFile out(replacement.TemporaryName());
     out.Rewrite();
     String chunk;
     chunk.reserve(kOutputChunk + 2);
@@ -364,14 +355,10 @@ void EnsureCRLFInFile(StringView inputName, StringView outputName) {
     out.Write(StringView(chunk));
     out.Close();
     in.Close();
-  } catch (...) {
-    DeleteFile(tempName);
-    throw;
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.ErrorCode, replacement.Reworded(e.Message()));
   }
-  if (!SyncFileToDisk(tempName) || !RenameFileReplacing(tempName, outputName)) {
-    DeleteFile(tempName);
-    throw EInOutError(5, u"Cannot replace " + Quoted(outputName));
-  }
+  replacement.Commit();
 }
 
 namespace {

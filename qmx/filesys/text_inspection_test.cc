@@ -625,6 +625,19 @@ TEST_F(TextInspection, EnsureCrLfFailuresLeaveTheOutputAsItWas) {
   }
 }
 
+TEST_F(TextInspection, EnsureCrLfKeepsTheOutputsModeAndWritesBehindALink) {
+  Put("in.txt", "a\rb");
+  Put("real.txt", "previous");
+  ASSERT_EQ(::chmod(dir_.File("real.txt").c_str(), 0604), 0);
+  fs::create_symlink(dir_.File("real.txt"), dir_.File("link.txt"));
+  EnsureCRLFInFile(Path("in.txt"), Path("link.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir_.File("link.txt")));
+  EXPECT_EQ(Get("real.txt"), "a\r\nb");
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.File("real.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
 // ---- Appending -------------------------------------------------------------
 
 TEST_F(TextInspection, AppendCreatesAMissingFileAndKeepsAnExistingOne) {

@@ -16,12 +16,6 @@ namespace qmx {
 
 namespace {
 
-std::string ReplaceFailure(const char* lead, StringView name, int code) {
-  std::string m(lead);
-  m.append("\"").append(ToUtf8(name)).append("\" (I/O error ").append(std::to_string(code)).append(")");
-  return m;
-}
-
 // The 20 characters URLEncode escapes.
 constexpr TByteCharSet kUrlEscaped = {' ', '!', '#', '$', '%', '&', '\'', '(', ')', '*',
                                       '+', ',', '/', ':', ';', '=', '?', '@', '[', ']'};
@@ -142,31 +136,20 @@ void THtmlProducer::ReadTemplateFromStream(TStream& InStream) {
 }
 
 void THtmlProducer::WriteConvertedHTMLToFile(StringView FName) const {
-  {
-    // An existing file that may not be written is refused, as writing it in
-    // place would be, instead of being replaced by the rename.
-    TextFile probe(FName);
-    try {
-      probe.Append();
-      probe.Close();
-    } catch (const EInOutError& e) {
-      if (e.ErrorCode != 2) throw;
-    }
-  }
-  const String temp = TemporaryFileNameBeside(FName);
+  // The page goes to a temporary file beside the old one, which one rename
+  // replaces: a failure leaves the old page whole. The replacement keeps the
+  // old file's mode, writes behind a symbolic link and refuses a file the
+  // caller may not write.
+  TFileReplacement replacement(FName);
   try {
-    {
-      TextFile f(temp);
-      f.Rewrite();
-      f.Write(StringView(FConvertedHTML));
-      f.Close();
-    }
-    if (!SyncFileToDisk(temp)) throw EInOutError(101, ReplaceFailure("Write error in ", FName, 101));
-    if (!RenameFileReplacing(temp, FName)) throw EInOutError(5, ReplaceFailure("Cannot replace ", FName, 5));
-  } catch (...) {
-    DeleteFile(temp);
-    throw;
+    TextFile f(replacement.TemporaryName());
+    f.Rewrite();
+    f.Write(StringView(FConvertedHTML));
+    f.Close();
+  } catch (const EInOutError& e) {
+    throw EInOutError(e.ErrorCode, replacement.Reworded(e.Message()));
   }
+  replacement.Commit();
 }
 
 // ---- Free functions -----------------------------------------------------------

@@ -91,7 +91,8 @@ class THtmlProducer : public TComponent {
   // so a failure never leaves a truncated page: it raises EInOutError, the
   // old file stays whole and the temporary file is removed. An existing
   // file that may not be written is refused (EInOutError 5) as writing it
-  // in place would be.
+  // in place would be. A symbolic link is followed (the link stays) and the
+  // old file's mode is kept.
   void WriteConvertedHTMLToFile(StringView FName) const;
 
   TOnHTMLTagEvent OnHTMLTag;

@@ -1,6 +1,7 @@
 #include "qmx/testing/test_support.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -374,6 +375,20 @@ TEST_F(HtmlProducerWrite, AFailedWriteLeavesTheOldFileWhole) {
 
   p.WriteConvertedHTMLToFile(Name(dir.File("page.html")));
   EXPECT_EQ(ReadBytes(dir.File("page.html")).size(), 200000u);
+}
+
+TEST_F(HtmlProducerWrite, KeepsTheModeAndWritesBehindALink) {
+  WriteBytes(dir.File("real.html"), "old");
+  ASSERT_EQ(::chmod(dir.File("real.html").c_str(), 0640), 0);
+  std::filesystem::create_symlink(dir.File("real.html"), dir.File("link.html"));
+  p.SetTemplate(u"<p>new</p>");
+  p.Convert();
+  p.WriteConvertedHTMLToFile(Name(dir.File("link.html")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.html")));
+  EXPECT_EQ(ReadBytes(dir.File("real.html")), "<p>new</p>");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("real.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(HtmlProducerWrite, AMissingFolderOrAFolderAsTargetRaises) {
