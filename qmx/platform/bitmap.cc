@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "qmx/platform/file_ops.h"
 #include "qmx/platform/path_mapper.h"
 
 namespace qmx {
@@ -85,7 +87,6 @@ void TBitmap::SaveToPng(StringView fileName) const {
     throw EInvalidGraphicOperation("Cannot save an empty bitmap as PNG");
   }
   const String name(fileName);
-  const std::string host = HostPathOf(fileName);
   std::vector<std::uint8_t> rgb(FSurface.Pixels.size() * 3);
   for (std::size_t i = 0; i < FSurface.Pixels.size(); ++i) {
     const std::uint32_t p = FSurface.Pixels[i];
@@ -93,6 +94,16 @@ void TBitmap::SaveToPng(StringView fileName) const {
     rgb[3 * i + 1] = static_cast<std::uint8_t>(p >> 8);
     rgb[3 * i + 2] = static_cast<std::uint8_t>(p >> 16);
   }
+  // The picture goes to a temporary file beside the old one, which one
+  // rename replaces, so a failed save leaves the old picture whole (a device
+  // such as /dev/full is written in place).
+  std::optional<TFileReplacement> replacement;
+  try {
+    replacement.emplace(fileName);
+  } catch (const EInOutError& e) {
+    throw EFCreateError(e.Message());
+  }
+  const std::string host = HostPathOf(replacement->TemporaryName());
   std::FILE* f = std::fopen(host.c_str(), "wb");
   if (!f) throw EFCreateError(u"Cannot create file \"" + name + u"\". " + OsReason(errno));
   png_image image;
@@ -104,21 +115,17 @@ void TBitmap::SaveToPng(StringView fileName) const {
   const bool written = png_image_write_to_stdio(&image, f, 0, rgb.data(), 0, nullptr) != 0;
   const String pngReason = written ? String() : FromUtf8(image.message);
   png_image_free(&image);
-  struct stat st {};
-  const bool regular = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   bool flushed = std::fflush(f) == 0;
   int err = errno;
-  // Devices and pipes cannot be synced; only a file's data must reach the disk.
-  if (flushed && regular && ::fsync(::fileno(f)) != 0) {
-    flushed = false;
-    err = errno;
-  }
   const bool closed = std::fclose(f) == 0;
   if (!closed && flushed) err = errno;
-  if (!written || !flushed || !closed) {
-    // Only a regular file is ours to remove; never a device the name led to.
-    if (regular) std::remove(host.c_str());
+  // A failure leaves the temporary file to the replacement, which removes it.
+  if (!written || !flushed || !closed)
     throw EWriteError(u"Cannot write file \"" + name + u"\". " + (written ? OsReason(err) : pngReason));
+  try {
+    replacement->Commit();  // syncs, renames, syncs the folder
+  } catch (const EInOutError& e) {
+    throw EWriteError(e.Message());
   }
 }
 

@@ -1,8 +1,13 @@
 #include "qmx/testing/test_support.h"
 
 #include <png.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -208,6 +213,53 @@ TEST(DIBBuffer, CountsTheBuffersAlive) {
     EXPECT_EQ(a.Bytes()[15], 0);
   }
   EXPECT_EQ(TDIBBuffer::LiveCount(), before);
+}
+
+}  // namespace
+}  // namespace qmx
+
+namespace qmx {
+namespace {
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A picture that fails half-way (the file-size limit) leaves the old one
+// whole and no temporary file behind.
+TEST(BitmapPng, AFailedSaveKeepsTheOldPicture) {
+  testing::TempDir dir;
+  const auto file = dir.File("picture.png");
+  Sample()->SaveToPng(FromUtf8(file.string()));
+  const std::string old = FileBytes(file);
+  TBitmap noisy;
+  noisy.SetSize(200, 200);
+  std::mt19937 random(7);
+  for (Integer y = 0; y < 200; ++y) {
+    for (Integer x = 0; x < 200; ++x) noisy.Canvas().SetPixel(x, y, static_cast<TColor>(random() & 0xFFFFFF));
+  }
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool raised = false;
+  try {
+    noisy.SaveToPng(FromUtf8(file.string()));
+  } catch (const EWriteError&) {
+    raised = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(FileBytes(file), old);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.exists();
+  EXPECT_EQ(entries, 1);
+  noisy.SaveToPng(FromUtf8(file.string()));
+  EXPECT_GT(FileBytes(file).size(), 4096u);
 }
 
 }  // namespace
