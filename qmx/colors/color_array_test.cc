@@ -23,16 +23,6 @@ namespace {
 
 using ::qmx::testing::TempDir;
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 String NameOf(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
 // An array of the given entries, with a counter of OnChange calls.
@@ -335,15 +325,15 @@ TEST_F(ColorArrayTest, StoreOnFileWritesTheFormatByteForByte) {
   Make({0x00FF0000, 0xFF00000F, 0x00000000, clNone, 0x00abcdef});
   const auto path = dir.File("pal.txt");
   ASSERT_TRUE(array.StoreOnFile(1, 5, NameOf(path)));
-  EXPECT_EQ(ReadBytes(path), "1 5\r\n00FF0000\r\nFF00000F\r\n00000000\r\n1FFFFFFF\r\n00ABCDEF\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(path), "1 5\r\n00FF0000\r\nFF00000F\r\n00000000\r\n1FFFFFFF\r\n00ABCDEF\r\n");
   EXPECT_EQ(changes, 0);
 
   ASSERT_TRUE(array.StoreOnFile(5, 3, NameOf(path)));  // reversed bounds
-  EXPECT_EQ(ReadBytes(path), "3 5\r\n00000000\r\n1FFFFFFF\r\n00ABCDEF\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(path), "3 5\r\n00000000\r\n1FFFFFFF\r\n00ABCDEF\r\n");
   ASSERT_TRUE(array.StoreOnFile(-3, 99, NameOf(path)));  // limited to 1..Size
-  EXPECT_EQ(ReadBytes(path).substr(0, 15), "1 5\r\n00FF0000\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(path).substr(0, 15), "1 5\r\n00FF0000\r\n");
   ASSERT_TRUE(array.StoreOnFile(7, 9, NameOf(path)));  // entirely above Size
-  EXPECT_EQ(ReadBytes(path), "7 5\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(path), "7 5\r\n");
   // Only the named file is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
@@ -352,7 +342,7 @@ TEST_F(ColorArrayTest, StoreAllEntriesOfTheDefaultArray) {
   TColorArray rainbow;
   const auto path = dir.File("rainbow.txt");
   ASSERT_TRUE(rainbow.StoreOnFile(0, 2000, NameOf(path)));
-  const std::string bytes = ReadBytes(path);
+  const std::string bytes = testing::ReadFileBytes(path);
   EXPECT_EQ(bytes.size(), 8u + 1000u * 10u);
   EXPECT_EQ(bytes.substr(0, 18), "1 1000\r\n00400020\r\n");
   EXPECT_EQ(bytes.substr(bytes.size() - 10), "00000040\r\n");
@@ -365,7 +355,7 @@ TEST_F(ColorArrayTest, StoreAllEntriesOfTheDefaultArray) {
 
 TEST_F(ColorArrayTest, ReadFromFile) {
   const auto path = dir.File("in.txt");
-  WriteBytes(path, "2 3\r\nFF\r\n$00FF\r\n");
+  testing::WriteFileBytes(path, "2 3\r\nFF\r\n$00FF\r\n");
   Make({0x11, 0x22, 0x33, 0x44});
   ASSERT_TRUE(array.LoadFromFile(NameOf(path), false));
   EXPECT_EQ(Entries(), (std::vector<TColor>{0x11, 0xFF, 0xFF, 0x44}));
@@ -373,21 +363,21 @@ TEST_F(ColorArrayTest, ReadFromFile) {
 
   // Entry lines: "$" only as the very first character, blanks before the
   // digits, either letter case, reading up to the first other character.
-  WriteBytes(path, "1 8\n  1a2B\n  $FF\n$ 12\nzz\n123456789\nFFFFFFFFF\n00ff00 junk\n\n");
+  testing::WriteFileBytes(path, "1 8\n  1a2B\n  $FF\n$ 12\nzz\n123456789\nFFFFFFFFF\n00ff00 junk\n\n");
   Make({9, 9, 9, 9, 9, 9, 9, 9});
   ASSERT_TRUE(array.LoadFromFile(NameOf(path), false));
   EXPECT_EQ(Entries(), (std::vector<TColor>{0x1A2B, 0, 0, 0, 0x23456789, 0xFFFFFFFF, 0x00FF00, 0}));
 
   // Lines missing at the end store black; entry numbers below 1 consume
   // their line.
-  WriteBytes(path, "-1 3\r\nAA\r\nBB\r\nCC\r\n");
+  testing::WriteFileBytes(path, "-1 3\r\nAA\r\nBB\r\nCC\r\n");
   Make({9, 9, 9, 9});
   ASSERT_TRUE(array.LoadFromFile(NameOf(path), false));
   EXPECT_EQ(Entries(), (std::vector<TColor>{0xCC, 0, 0, 9}));
   EXPECT_EQ(changes, 4);  // entries 1..3 and the end
 
   // A header with extra blanks and tabs, and more text after the numbers.
-  WriteBytes(path, "  1\t 2  trailing words\r\n1\r\n2\r\n");
+  testing::WriteFileBytes(path, "  1\t 2  trailing words\r\n1\r\n2\r\n");
   Make({9, 9});
   ASSERT_TRUE(array.LoadFromFile(NameOf(path), false));
   EXPECT_EQ(Entries(), (std::vector<TColor>{1, 2}));
@@ -395,14 +385,14 @@ TEST_F(ColorArrayTest, ReadFromFile) {
 
 TEST_F(ColorArrayTest, ReadAdjustsTheSize) {
   const auto path = dir.File("in.txt");
-  WriteBytes(path, "1 3\r\n10\r\n20\r\n30\r\n");
+  testing::WriteFileBytes(path, "1 3\r\n10\r\n20\r\n30\r\n");
   Make({9});
   ASSERT_TRUE(array.LoadFromFile(NameOf(path), true));
   EXPECT_EQ(Entries(), (std::vector<TColor>{0x10, 0x20, 0x30}));
   EXPECT_EQ(changes, 5);  // the resize, three entries, the end
 
   // A Last below 1 keeps the size; nothing is read.
-  WriteBytes(path, "-3 0\r\n10\r\n");
+  testing::WriteFileBytes(path, "-3 0\r\n10\r\n");
   Make({9, 9});
   EXPECT_TRUE(array.LoadFromFile(NameOf(path), true));
   EXPECT_EQ(Entries(), (std::vector<TColor>{9, 9}));
@@ -411,7 +401,7 @@ TEST_F(ColorArrayTest, ReadAdjustsTheSize) {
 
 TEST_F(ColorArrayTest, ReadWithLastAboveSizeFailsButNotifies) {
   const auto path = dir.File("in.txt");
-  WriteBytes(path, "1 5\r\n10\r\n20\r\n30\r\n40\r\n50\r\n");
+  testing::WriteFileBytes(path, "1 5\r\n10\r\n20\r\n30\r\n40\r\n50\r\n");
   Make({9, 9, 9});
   EXPECT_FALSE(array.LoadFromFile(NameOf(path), false));
   EXPECT_EQ(Entries(), (std::vector<TColor>{9, 9, 9}));
@@ -427,7 +417,7 @@ TEST_F(ColorArrayTest, BadHeadersChangeNothing) {
   };
   for (const char* header : headers) {
     SCOPED_TRACE(header);
-    WriteBytes(path, std::string(header) + "FF\r\nFF\r\nFF\r\n");
+    testing::WriteFileBytes(path, std::string(header) + "FF\r\nFF\r\nFF\r\n");
     Make({9, 9, 9});
     EXPECT_FALSE(array.LoadFromFile(NameOf(path), true));
     EXPECT_EQ(Entries(), (std::vector<TColor>{9, 9, 9}));
@@ -457,7 +447,7 @@ TEST_F(ColorArrayTest, HostileHeadersAreRefusedQuickly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
-    WriteBytes(path, std::string(c.header) + "\r\nFF\r\n");
+    testing::WriteFileBytes(path, std::string(c.header) + "\r\nFF\r\n");
     Make({9, 9, 9, 9, 9});
     EXPECT_FALSE(array.LoadFromFile(NameOf(path), c.adjust));
     EXPECT_EQ(Entries(), (std::vector<TColor>{9, 9, 9, 9, 9}));
@@ -467,7 +457,7 @@ TEST_F(ColorArrayTest, HostileHeadersAreRefusedQuickly) {
   // usual notification, nothing allocated or read.
   for (const char* header : {"1 2000000000", "-2147483648 2147483647"}) {
     SCOPED_TRACE(header);
-    WriteBytes(path, std::string(header) + "\r\nFF\r\n");
+    testing::WriteFileBytes(path, std::string(header) + "\r\nFF\r\n");
     Make({9});
     EXPECT_FALSE(array.LoadFromFile(NameOf(path), false));
     EXPECT_EQ(Entries(), (std::vector<TColor>{9}));
@@ -482,7 +472,7 @@ TEST_F(ColorArrayTest, HostileHeadersAreRefusedQuickly) {
 TEST_F(ColorArrayTest, FilesLargerThanAnyFixedCapLoad) {
   const auto path = dir.File("large.txt");
   const Integer last = (1 << 24) + 5;
-  WriteBytes(path, "1 " + std::to_string(last) + "\r\n0000FF\r\n");
+  testing::WriteFileBytes(path, "1 " + std::to_string(last) + "\r\n0000FF\r\n");
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(last) + 100);
   Make({9, 9});
   ASSERT_TRUE(array.LoadFromFile(NameOf(path), true));
@@ -510,7 +500,7 @@ TEST_F(ColorArrayTest, ReadAndWriteOnOpenFiles) {
     f.WriteLn("end");
     f.Close();
   }
-  EXPECT_EQ(ReadBytes(path), "1 3\r\n00000001\r\n00000002\r\n00000003\r\n1 2\r\n00ABCDEF\r\n00ABCDEF\r\nend\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(path), "1 3\r\n00000001\r\n00000002\r\n00000003\r\n1 2\r\n00ABCDEF\r\n00ABCDEF\r\nend\r\n");
   TextFile f(NameOf(path));
   f.Reset();
   TColorArray a, b;
@@ -568,7 +558,7 @@ TEST_F(ColorArrayTest, AFailedStoreKeepsTheOldFile) {
   const auto path = dir.File("keep.txt");
   Make({0x11, 0x22});
   ASSERT_TRUE(array.StoreOnFile(1, 2, NameOf(path)));
-  const std::string old = ReadBytes(path);
+  const std::string old = testing::ReadFileBytes(path);
 
   TColorArray big;  // 1000 entries: 10008 bytes
   {
@@ -576,7 +566,7 @@ TEST_F(ColorArrayTest, AFailedStoreKeepsTheOldFile) {
     ASSERT_TRUE(limit.Ok());
     EXPECT_FALSE(big.StoreOnFile(1, 1000, NameOf(path)));
   }
-  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(testing::ReadFileBytes(path), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 
   // A folder in place of the file: the rename fails; the temporary file

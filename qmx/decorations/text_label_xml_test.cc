@@ -28,16 +28,6 @@ using ::qmx::testing::TempDir;
 
 const double kMax = static_cast<double>(uc_MaxDouble);
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 String NameOf(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
 // The label of the documented example: a new label captioned "Peak" with an
@@ -81,12 +71,12 @@ class LabelXmlTest : public ::testing::Test {
     f.Rewrite();
     label.WriteToOpenXMLFile(f, header, id, indent);
     f.Close();
-    return ReadBytes(path);
+    return testing::ReadFileBytes(path);
   }
 
   // Opens a file holding `bytes` for reading.
   std::unique_ptr<TextFile> Open(const std::string& bytes, const std::string& name = "label.xml") {
-    WriteBytes(File(name), bytes);
+    testing::WriteFileBytes(File(name), bytes);
     auto f = std::make_unique<TextFile>(NameOf(File(name)));
     f->Reset();
     return f;

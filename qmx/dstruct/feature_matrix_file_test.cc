@@ -20,18 +20,6 @@
 namespace qmx {
 namespace {
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 String Name(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
 // The example matrix: feature 1 an integer named Width, feature 2 a string
@@ -79,7 +67,7 @@ class FeatureMatrixFileTest : public ::testing::Test {
 
   // Writes `bytes` to a file and loads it; returns Load's result.
   Integer LoadBytes(std::string_view bytes) {
-    WriteBytes(dir.File("in.fmx"), bytes);
+    testing::WriteFileBytes(dir.File("in.fmx"), bytes);
     return fm.Load(Name(dir.File("in.fmx")));
   }
 
@@ -98,7 +86,7 @@ class FeatureMatrixFileTest : public ::testing::Test {
 TEST_F(FeatureMatrixFileTest, WritesTheExampleByteForByte) {
   MakeExample(fm);
   fm.Save(Name(dir.File("example.fmx")));
-  EXPECT_EQ(ReadBytes(dir.File("example.fmx")), kExampleFile);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("example.fmx")), kExampleFile);
   // Only the target is left in the folder.
   EXPECT_EQ(FilesInDir(), std::vector<std::string>{"example.fmx"});
 }
@@ -122,7 +110,7 @@ TEST_F(FeatureMatrixFileTest, ReadsTheExampleBack) {
 TEST_F(FeatureMatrixFileTest, NoFeaturesThreeObjects) {
   fm.SetNObjects(3);
   fm.Save(Name(dir.File("empty.fmx")));
-  EXPECT_EQ(ReadBytes(dir.File("empty.fmx")), "#featdef 0 1\r\n#featvals 0 3\r\n#featend\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("empty.fmx")), "#featdef 0 1\r\n#featvals 0 3\r\n#featend\r\n");
   TFeatureMatrix back;
   EXPECT_EQ(back.Load(Name(dir.File("empty.fmx"))), 0);
   EXPECT_EQ(back.NFeatures(), 0);
@@ -172,7 +160,7 @@ TEST_F(FeatureMatrixFileTest, RoundTripOfEveryKind) {
   fm.SetFeatValStr(4, 2, u"FALSE");
   fm.SetFeatValStr(6, 2, u"whatever");
   fm.Save(Name(dir.File("kinds.fmx")));
-  const std::string bytes = ReadBytes(dir.File("kinds.fmx"));
+  const std::string bytes = testing::ReadFileBytes(dir.File("kinds.fmx"));
   // Windows-1252 on disk: é is E9, € is 80, ö F6, ß DF.
   EXPECT_NE(bytes.find("3 1 caf\xE9 \x80" "5\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("3 fplFeatName Gr\xF6\xDF" "e\r\n"), std::string::npos);
@@ -210,7 +198,7 @@ TEST_F(FeatureMatrixFileTest, RoundTripOfEveryKind) {
   EXPECT_EQ(back.GetFeatValStr(6, 2), u"whatever");
   // Saving what was read gives the same file again.
   back.Save(Name(dir.File("again.fmx")));
-  EXPECT_EQ(ReadBytes(dir.File("again.fmx")), bytes);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("again.fmx")), bytes);
 }
 
 TEST_F(FeatureMatrixFileTest, ReaderIsLenient) {
@@ -496,7 +484,7 @@ TEST_F(FeatureMatrixFileTest, EmbeddedInALargerTextFile) {
     out.WriteLn("Report footer");
     out.Close();
   }
-  const std::string bytes = ReadBytes(dir.File("report.txt"));
+  const std::string bytes = testing::ReadFileBytes(dir.File("report.txt"));
   EXPECT_EQ(bytes, "Report header\r\n" + std::string(kExampleFile) + "Report footer\r\n");
   TextFile in(Name(dir.File("report.txt")));
   in.Reset();
@@ -553,14 +541,14 @@ TEST_F(FeatureMatrixFileTest, LineBreaksAreRefusedBeforeAnythingIsWritten) {
     MakeExample(m);
     c.spoil(m);
     // Save: the existing file stays as it is, nothing else appears.
-    WriteBytes(dir.File("old.fmx"), "old contents");
+    testing::WriteFileBytes(dir.File("old.fmx"), "old contents");
     try {
       m.Save(Name(dir.File("old.fmx")));
       ADD_FAILURE() << "Save did not raise";
     } catch (const EQMXDStructError& e) {
       EXPECT_EQ(e.Message(), c.message);
     }
-    EXPECT_EQ(ReadBytes(dir.File("old.fmx")), "old contents");
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("old.fmx")), "old contents");
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"old.fmx"});
     // SaveToOpenFile: nothing is written into the open file.
     TextFile out(Name(dir.File("open.txt")));
@@ -568,7 +556,7 @@ TEST_F(FeatureMatrixFileTest, LineBreaksAreRefusedBeforeAnythingIsWritten) {
     out.WriteLn("before");
     EXPECT_THROW(m.SaveToOpenFile(out), EQMXDStructError);
     out.Close();
-    EXPECT_EQ(ReadBytes(dir.File("open.txt")), "before\r\n");
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("open.txt")), "before\r\n");
     std::filesystem::remove(dir.File("open.txt"));
   }
 }
@@ -578,7 +566,7 @@ TEST_F(FeatureMatrixFileTest, LineBreaksAreRefusedBeforeAnythingIsWritten) {
 TEST_F(FeatureMatrixFileTest, AFailedSaveKeepsTheOldFile) {
   MakeExample(fm);
   fm.Save(Name(dir.File("data.fmx")));
-  const std::string before = ReadBytes(dir.File("data.fmx"));
+  const std::string before = testing::ReadFileBytes(dir.File("data.fmx"));
   TFeatureMatrix big;
   big.Resize(1, 20000);
   TFeatProps p;
@@ -606,7 +594,7 @@ TEST_F(FeatureMatrixFileTest, AFailedSaveKeepsTheOldFile) {
   // The message names the user's file, not the temporary one.
   EXPECT_NE(message.find(u"\"" + Name(dir.File("data.fmx")) + u"\""), String::npos) << ToUtf8(message);
   EXPECT_EQ(message.find(u".~"), String::npos) << ToUtf8(message);
-  EXPECT_EQ(ReadBytes(dir.File("data.fmx")), before);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("data.fmx")), before);
   EXPECT_EQ(FilesInDir(), std::vector<std::string>{"data.fmx"});
   // Without the limit the same Save replaces the file.
   big.Save(Name(dir.File("data.fmx")));
@@ -639,7 +627,7 @@ TEST_F(FeatureMatrixFileTest, SaveErrorsComeFromThePlatform) {
 TEST_F(FeatureMatrixFileTest, SaveReplacesTheRightFileWithItsMode) {
   MakeExample(fm);
   std::filesystem::create_directory(dir.File("real"));
-  WriteBytes(dir.File("real/target.fmx"), "old");
+  testing::WriteFileBytes(dir.File("real/target.fmx"), "old");
   std::filesystem::permissions(dir.File("real/target.fmx"), std::filesystem::perms::owner_read |
                                                                 std::filesystem::perms::owner_write);
   std::filesystem::create_symlink("real/target.fmx", dir.File("link.fmx"));
@@ -647,16 +635,16 @@ TEST_F(FeatureMatrixFileTest, SaveReplacesTheRightFileWithItsMode) {
   fm.Save(Name(dir.File("link.fmx")));
   fm.Save(Name(dir.File(longName)));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.fmx")));
-  EXPECT_EQ(ReadBytes(dir.File("real/target.fmx")), kExampleFile);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("real/target.fmx")), kExampleFile);
   EXPECT_EQ(std::filesystem::status(dir.File("real/target.fmx")).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_EQ(ReadBytes(dir.File(longName)), kExampleFile);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File(longName)), kExampleFile);
   EXPECT_EQ(FilesInDir(), (std::vector<std::string>{longName, "link.fmx", "real"}));
 }
 
 TEST_F(FeatureMatrixFileTest, AReadOnlyFileIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
-  WriteBytes(dir.File("ro.fmx"), "keep me");
+  testing::WriteFileBytes(dir.File("ro.fmx"), "keep me");
   std::filesystem::permissions(dir.File("ro.fmx"), std::filesystem::perms::owner_read);
   MakeExample(fm);
   try {
@@ -665,7 +653,7 @@ TEST_F(FeatureMatrixFileTest, AReadOnlyFileIsNotReplaced) {
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.ErrorCode, 5);
   }
-  EXPECT_EQ(ReadBytes(dir.File("ro.fmx")), "keep me");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("ro.fmx")), "keep me");
 }
 
 }  // namespace

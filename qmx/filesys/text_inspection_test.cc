@@ -23,16 +23,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 String Name(const fs::path& p) { return FromUtf8(p.string()); }
 
 // The I/O code of the EInOutError that `f` raises, or -1 when it raises none.
@@ -67,10 +57,10 @@ class TextInspection : public ::testing::Test {
  protected:
   // Writes `bytes` to the file `name` in the test folder and returns its name.
   String Put(const std::string& name, const std::string& bytes) {
-    WriteAll(dir_.File(name), bytes);
+    testing::WriteFileBytes(dir_.File(name), bytes);
     return Name(dir_.File(name));
   }
-  std::string Get(const std::string& name) const { return ReadAll(dir_.File(name)); }
+  std::string Get(const std::string& name) const { return testing::ReadFileBytes(dir_.File(name)); }
   String Path(const std::string& name) const { return Name(dir_.File(name)); }
   // The names in the test folder, to see that nothing was left behind.
   std::vector<std::string> Listing() const {

@@ -25,18 +25,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 String Name(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
 std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
@@ -182,7 +170,7 @@ TEST(HtmlProducerConvert, AHandlerThatSetsANewTemplateAffectsOnlyTheNextConversi
 
   // Reading a template in the handler does not disturb the scan either.
   testing::TempDir dir;
-  WriteBytes(dir.File("next.html"), "next");
+  testing::WriteFileBytes(dir.File("next.html"), "next");
   p.OnHTMLTag = [&](TObject*, const String&, const String&, String& replacement) {
     p.ReadTemplateFromFile(Name(dir.File("next.html")));
     replacement = u"Y";
@@ -284,7 +272,7 @@ TEST(HtmlProducerRead, EveryLineOfAFileEndsWithCrLf) {
   testing::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(FromCp1252(c.bytes)));
-    WriteBytes(dir.File("t.html"), c.bytes);
+    testing::WriteFileBytes(dir.File("t.html"), c.bytes);
     THtmlProducer p;
     p.SetTemplate(u"old");
     p.ReadTemplateFromFile(Name(dir.File("t.html")));
@@ -334,23 +322,23 @@ class HtmlProducerWrite : public ::testing::Test {
 };
 
 TEST_F(HtmlProducerWrite, WritesTheResultUnchangedAndReplacesAnOldFile) {
-  WriteBytes(dir.File("page.html"), std::string(10000, 'o'));
+  testing::WriteFileBytes(dir.File("page.html"), std::string(10000, 'o'));
   p.SetTemplate(u"<h1>Caf\u00E9</h1>\r\n<#x>\nend");
   p.Convert();
   p.WriteConvertedHTMLToFile(Name(dir.File("page.html")));
-  EXPECT_EQ(ReadBytes(dir.File("page.html")), "<h1>Caf\xE9</h1>\r\n<#x>\nend");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("page.html")), "<h1>Caf\xE9</h1>\r\n<#x>\nend");
   EXPECT_THAT(FilesIn(dir.Path()), ElementsAre("page.html"));
 
   // An empty result makes an empty file; reading it back gives no lines.
   p.SetTemplate(u"");
   p.Convert();
   p.WriteConvertedHTMLToFile(Name(dir.File("page.html")));
-  EXPECT_EQ(ReadBytes(dir.File("page.html")), "");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("page.html")), "");
 }
 
 TEST_F(HtmlProducerWrite, AFailedWriteLeavesTheOldFileWhole) {
   const std::string old = "<html>the old page</html>";
-  WriteBytes(dir.File("page.html"), old);
+  testing::WriteFileBytes(dir.File("page.html"), old);
   p.SetTemplate(String(200000, u'x'));
   p.Convert();
 
@@ -370,22 +358,22 @@ TEST_F(HtmlProducerWrite, AFailedWriteLeavesTheOldFileWhole) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(code, 101);
-  EXPECT_EQ(ReadBytes(dir.File("page.html")), old);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("page.html")), old);
   EXPECT_THAT(FilesIn(dir.Path()), ElementsAre("page.html"));
 
   p.WriteConvertedHTMLToFile(Name(dir.File("page.html")));
-  EXPECT_EQ(ReadBytes(dir.File("page.html")).size(), 200000u);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("page.html")).size(), 200000u);
 }
 
 TEST_F(HtmlProducerWrite, KeepsTheModeAndWritesBehindALink) {
-  WriteBytes(dir.File("real.html"), "old");
+  testing::WriteFileBytes(dir.File("real.html"), "old");
   ASSERT_EQ(::chmod(dir.File("real.html").c_str(), 0640), 0);
   std::filesystem::create_symlink(dir.File("real.html"), dir.File("link.html"));
   p.SetTemplate(u"<p>new</p>");
   p.Convert();
   p.WriteConvertedHTMLToFile(Name(dir.File("link.html")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.html")));
-  EXPECT_EQ(ReadBytes(dir.File("real.html")), "<p>new</p>");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("real.html")), "<p>new</p>");
   struct stat st;
   ASSERT_EQ(::stat(dir.File("real.html").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -409,7 +397,7 @@ TEST_F(HtmlProducerWrite, AMissingFolderOrAFolderAsTargetRaises) {
 
 TEST_F(HtmlProducerWrite, AReadOnlyFileIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores the read-only mode";
-  WriteBytes(dir.File("page.html"), "old");
+  testing::WriteFileBytes(dir.File("page.html"), "old");
   std::filesystem::permissions(dir.File("page.html"), std::filesystem::perms::owner_read);
   p.SetTemplate(u"new");
   p.Convert();
@@ -419,7 +407,7 @@ TEST_F(HtmlProducerWrite, AReadOnlyFileIsRefused) {
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.ErrorCode, 5);
   }
-  EXPECT_EQ(ReadBytes(dir.File("page.html")), "old");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("page.html")), "old");
 }
 
 // ---- CountWordsHTML ------------------------------------------------------------------

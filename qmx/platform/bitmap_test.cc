@@ -221,18 +221,13 @@ TEST(DIBBuffer, CountsTheBuffersAlive) {
 namespace qmx {
 namespace {
 
-std::string FileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A picture that fails half-way (the file-size limit) leaves the old one
 // whole and no temporary file behind.
 TEST(BitmapPng, AFailedSaveKeepsTheOldPicture) {
   testing::TempDir dir;
   const auto file = dir.File("picture.png");
   Sample()->SaveToPng(FromUtf8(file.string()));
-  const std::string old = FileBytes(file);
+  const std::string old = testing::ReadFileBytes(file);
   TBitmap noisy;
   noisy.SetSize(200, 200);
   std::mt19937 random(7);
@@ -254,12 +249,12 @@ TEST(BitmapPng, AFailedSaveKeepsTheOldPicture) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(raised);
-  EXPECT_EQ(FileBytes(file), old);
+  EXPECT_EQ(testing::ReadFileBytes(file), old);
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.exists();
   EXPECT_EQ(entries, 1);
   noisy.SaveToPng(FromUtf8(file.string()));
-  EXPECT_GT(FileBytes(file).size(), 4096u);
+  EXPECT_GT(testing::ReadFileBytes(file).size(), 4096u);
 }
 
 }  // namespace

@@ -14,19 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
 String Name(const fs::path& p) { return FromUtf8(p.string()); }
 
 TEST(FileIdentity, EverySpellingAndLinkOfAFileIsTheSameFile) {
   testing::TempDir dir;
   fs::create_directory(dir.File("sub"));
-  WriteAll(dir.File("data.txt"), "data");
+  testing::WriteFileBytes(dir.File("data.txt"), "data");
   fs::create_hard_link(dir.File("data.txt"), dir.File("hard.txt"));
   fs::create_symlink(dir.File("data.txt"), dir.File("soft.txt"));
   const String data = Name(dir.File("data.txt"));
@@ -50,8 +43,8 @@ TEST(FileIdentity, EverySpellingAndLinkOfAFileIsTheSameFile) {
 
 TEST(FileIdentity, DifferentOrMissingFilesAreNotTheSame) {
   testing::TempDir dir;
-  WriteAll(dir.File("a.txt"), "same bytes");
-  WriteAll(dir.File("b.txt"), "same bytes");
+  testing::WriteFileBytes(dir.File("a.txt"), "same bytes");
+  testing::WriteFileBytes(dir.File("b.txt"), "same bytes");
   const String a = Name(dir.File("a.txt"));
   EXPECT_FALSE(SameFile(a, Name(dir.File("b.txt"))));
   EXPECT_FALSE(SameFile(a, Name(dir.File("missing.txt"))));
@@ -69,9 +62,9 @@ TEST(FileIdentity, CreateFileIfMissingCreatesAnEmptyFile) {
 
 TEST(FileIdentity, CreateFileIfMissingNeverTouchesAnExistingFile) {
   testing::TempDir dir;
-  WriteAll(dir.File("old.txt"), "keep me\r\n");
+  testing::WriteFileBytes(dir.File("old.txt"), "keep me\r\n");
   EXPECT_TRUE(CreateFileIfMissing(Name(dir.File("old.txt"))));
-  EXPECT_EQ(ReadAll(dir.File("old.txt")), "keep me\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("old.txt")), "keep me\r\n");
   // A pipe without a reader would block an open for writing.
   ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
   EXPECT_TRUE(CreateFileIfMissing(Name(dir.File("pipe"))));

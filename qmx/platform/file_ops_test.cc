@@ -13,42 +13,33 @@
 namespace qmx {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteAll(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
 String Name(const std::filesystem::path& p) { return FromUtf8(p.string()); }
 
 TEST(FileOps, RenameReplacesTheTargetInOneStep) {
   testing::TempDir dir;
-  WriteAll(dir.File("new.tmp"), "new contents");
-  WriteAll(dir.File("data.txt"), "old contents");
+  testing::WriteFileBytes(dir.File("new.tmp"), "new contents");
+  testing::WriteFileBytes(dir.File("data.txt"), "old contents");
   EXPECT_TRUE(RenameFileReplacing(Name(dir.File("new.tmp")), Name(dir.File("data.txt"))));
-  EXPECT_EQ(ReadAll(dir.File("data.txt")), "new contents");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("data.txt")), "new contents");
   EXPECT_FALSE(std::filesystem::exists(dir.File("new.tmp")));
 }
 
 TEST(FileOps, RenameRefusesMissingSourcesFoldersAndEmptyNames) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir.File("folder"));
-  WriteAll(dir.File("a.txt"), "a");
+  testing::WriteFileBytes(dir.File("a.txt"), "a");
   EXPECT_FALSE(RenameFileReplacing(Name(dir.File("missing")), Name(dir.File("b.txt"))));
   EXPECT_FALSE(RenameFileReplacing(Name(dir.File("folder")), Name(dir.File("moved"))));
   EXPECT_FALSE(RenameFileReplacing(u"", Name(dir.File("b.txt"))));
   EXPECT_FALSE(RenameFileReplacing(Name(dir.File("a.txt")), u""));
   EXPECT_FALSE(RenameFileReplacing(Name(dir.File("a.txt")), Name(dir.File("no/such/dir/a.txt"))));
-  EXPECT_EQ(ReadAll(dir.File("a.txt")), "a");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("a.txt")), "a");
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
 }
 
 TEST(FileOps, DeleteAndSync) {
   testing::TempDir dir;
-  WriteAll(dir.File("x"), "x");
+  testing::WriteFileBytes(dir.File("x"), "x");
   EXPECT_TRUE(SyncFileToDisk(Name(dir.File("x"))));
   EXPECT_TRUE(DeleteFile(Name(dir.File("x"))));
   EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
@@ -67,7 +58,7 @@ TEST(FileOps, TemporaryNameIsFreeShortAndInTheSameFolder) {
   EXPECT_EQ(firstPath.parent_path(), dir.Path());
   EXPECT_LT(firstPath.filename().string().size(), 40u);
   EXPECT_FALSE(std::filesystem::exists(firstPath));
-  WriteAll(firstPath, "taken");
+  testing::WriteFileBytes(firstPath, "taken");
   const String second = TemporaryFileNameBeside(target);
   EXPECT_NE(second, first);
   EXPECT_FALSE(std::filesystem::exists(ToUtf8(second)));
@@ -78,7 +69,7 @@ TEST(FileOps, TemporaryNameIsFreeShortAndInTheSameFolder) {
 // Writes `bytes` through a replacement of `name` and commits it.
 void Replace(const String& name, const std::string& bytes) {
   TFileReplacement r(name);
-  WriteAll(ToUtf8(r.TemporaryName()), bytes);
+  testing::WriteFileBytes(ToUtf8(r.TemporaryName()), bytes);
   r.Commit();
 }
 
@@ -98,23 +89,23 @@ mode_t ModeOf(const std::filesystem::path& p) {
 
 TEST(FileReplacement, ReplacesTheContentsAndLeavesNoTemporaryFile) {
   testing::TempDir dir;
-  WriteAll(dir.File("data.txt"), "old");
+  testing::WriteFileBytes(dir.File("data.txt"), "old");
   Replace(Name(dir.File("data.txt")), "new contents");
-  EXPECT_EQ(ReadAll(dir.File("data.txt")), "new contents");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("data.txt")), "new contents");
   Replace(Name(dir.File("fresh.txt")), "created");
-  EXPECT_EQ(ReadAll(dir.File("fresh.txt")), "created");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("fresh.txt")), "created");
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"data.txt", "fresh.txt"}));
 }
 
 TEST(FileReplacement, WithoutCommitTheOldFileStaysAndTheTemporaryGoes) {
   testing::TempDir dir;
-  WriteAll(dir.File("data.txt"), "old");
+  testing::WriteFileBytes(dir.File("data.txt"), "old");
   {
     TFileReplacement r(Name(dir.File("data.txt")));
-    WriteAll(ToUtf8(r.TemporaryName()), "half of the new");
+    testing::WriteFileBytes(ToUtf8(r.TemporaryName()), "half of the new");
     EXPECT_TRUE(std::filesystem::exists(ToUtf8(r.TemporaryName())));
   }
-  EXPECT_EQ(ReadAll(dir.File("data.txt")), "old");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("data.txt")), "old");
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"data.txt"}));
 }
 
@@ -123,7 +114,7 @@ TEST(FileReplacement, WithoutCommitTheOldFileStaysAndTheTemporaryGoes) {
 TEST(FileReplacement, SymbolicLinksAreFollowedToTheirTarget) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir.File("real"));
-  WriteAll(dir.File("real/data.txt"), "old");
+  testing::WriteFileBytes(dir.File("real/data.txt"), "old");
   std::filesystem::create_symlink("real/data.txt", dir.File("link"));
   std::filesystem::create_symlink(dir.File("link"), dir.File("link2"));  // absolute, to a link
   std::filesystem::create_symlink("real/new.txt", dir.File("dangling"));
@@ -135,10 +126,10 @@ TEST(FileReplacement, SymbolicLinksAreFollowedToTheirTarget) {
     SCOPED_TRACE(c.link);
     TFileReplacement r(Name(dir.File(c.link)));
     EXPECT_EQ(std::filesystem::path(ToUtf8(r.TemporaryName())).parent_path(), dir.File("real"));
-    WriteAll(ToUtf8(r.TemporaryName()), std::string("via ") + c.link);
+    testing::WriteFileBytes(ToUtf8(r.TemporaryName()), std::string("via ") + c.link);
     r.Commit();
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File(c.link)));
-    EXPECT_EQ(ReadAll(dir.File(c.target)), std::string("via ") + c.link);
+    EXPECT_EQ(testing::ReadFileBytes(dir.File(c.target)), std::string("via ") + c.link);
   }
   EXPECT_EQ(Entries(dir.File("real")), (std::vector<std::string>{"data.txt", "new.txt"}));
 }
@@ -149,11 +140,11 @@ TEST(FileReplacement, KeepsTheModeOfTheOldFile) {
   for (const mode_t mode : {0600, 0640, 0755, 0200}) {
     SCOPED_TRACE(mode);
     const auto path = dir.File("m" + std::to_string(mode));
-    WriteAll(path, "old");
+    testing::WriteFileBytes(path, "old");
     ::chmod(path.c_str(), mode);
     Replace(Name(path), "new");
     EXPECT_EQ(ModeOf(path), mode);
-    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_EQ(testing::ReadFileBytes(path), "new");
   }
   const mode_t mask = ::umask(027);
   Replace(Name(dir.File("created")), "x");
@@ -165,7 +156,7 @@ TEST(FileReplacement, KeepsTheModeOfTheOldFile) {
 TEST(FileReplacement, ReadOnlyFilesAreRefused) {
   testing::TempDir dir;
   const auto path = dir.File("ro.txt");
-  WriteAll(path, "keep");
+  testing::WriteFileBytes(path, "keep");
   ::chmod(path.c_str(), 0444);
   try {
     TFileReplacement r(Name(path));
@@ -174,7 +165,7 @@ TEST(FileReplacement, ReadOnlyFilesAreRefused) {
     EXPECT_EQ(e.ErrorCode, 5);
     EXPECT_NE(e.Message().find(u"\"" + Name(path) + u"\""), String::npos);
   }
-  EXPECT_EQ(ReadAll(path), "keep");
+  EXPECT_EQ(testing::ReadFileBytes(path), "keep");
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"ro.txt"}));
 }
 
@@ -193,10 +184,10 @@ TEST(FileReplacement, DevicesAreWrittenInPlace) {
 TEST(FileReplacement, LongestNamesCanBeReplaced) {
   testing::TempDir dir;
   const auto path = dir.File(std::string(250, 'a') + ".txt");  // 254 characters
-  WriteAll(path, "old");
-  ASSERT_EQ(ReadAll(path), "old");
+  testing::WriteFileBytes(path, "old");
+  ASSERT_EQ(testing::ReadFileBytes(path), "old");
   Replace(Name(path), "new");
-  EXPECT_EQ(ReadAll(path), "new");
+  EXPECT_EQ(testing::ReadFileBytes(path), "new");
 }
 
 // Every failure names the file the caller gave, never the temporary one.

@@ -27,16 +27,6 @@ using ::qmx::testing::TempDir;
 
 String NameOf(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
-std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 std::string PatternBytesForSave(std::size_t n) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
@@ -164,7 +154,7 @@ TEST(FileStreamTest, CreateWritesAndReopenReads) {
     EXPECT_EQ(out.FileName(), name);
     out.WriteBuffer("hello", 5);
   }
-  EXPECT_EQ(ReadHostFile(dir.File("a.bin")), "hello");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("a.bin")), "hello");
   TFileStream in(name, fmOpenRead);
   EXPECT_EQ(in.Size(), 5);
   char buf[5];
@@ -174,26 +164,26 @@ TEST(FileStreamTest, CreateWritesAndReopenReads) {
 
 TEST(FileStreamTest, CreateEmptiesAnExistingFile) {
   TempDir dir;
-  WriteHostFile(dir.File("old.bin"), "old contents");
+  testing::WriteFileBytes(dir.File("old.bin"), "old contents");
   TFileStream s(NameOf(dir.File("old.bin")), fmCreate);
   EXPECT_EQ(s.Size(), 0);
 }
 
 TEST(FileStreamTest, OpenWriteKeepsContentsAndOverwritesFromStart) {
   TempDir dir;
-  WriteHostFile(dir.File("w.bin"), "123456");
+  testing::WriteFileBytes(dir.File("w.bin"), "123456");
   {
     TFileStream s(NameOf(dir.File("w.bin")), fmOpenWrite | fmShareDenyWrite);
     s.WriteBuffer("ab", 2);
     char c;
     EXPECT_THROW(s.Read(&c, 1), EReadError);  // write-only: a read is an error
   }
-  EXPECT_EQ(ReadHostFile(dir.File("w.bin")), "ab3456");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("w.bin")), "ab3456");
 }
 
 TEST(FileStreamTest, OpenReadWriteReadsAndWrites) {
   TempDir dir;
-  WriteHostFile(dir.File("rw.bin"), "xyz");
+  testing::WriteFileBytes(dir.File("rw.bin"), "xyz");
   TFileStream s(NameOf(dir.File("rw.bin")), fmOpenReadWrite);
   char c;
   s.ReadBuffer(&c, 1);
@@ -234,7 +224,7 @@ TEST(FileStreamTest, DirectoryIsNotAFileStream) {
 
 TEST(FileStreamTest, WriteOnReadOnlyStreamRaisesWriteError) {
   TempDir dir;
-  WriteHostFile(dir.File("ro.bin"), "data");
+  testing::WriteFileBytes(dir.File("ro.bin"), "data");
   TFileStream s(NameOf(dir.File("ro.bin")), fmOpenRead);
   EXPECT_EQ(s.Write("x", 1), 0);
   try {
@@ -244,7 +234,7 @@ TEST(FileStreamTest, WriteOnReadOnlyStreamRaisesWriteError) {
     EXPECT_EQ(e.Message(), u"Stream write error");
   }
   EXPECT_THROW(s.SetSize(1), EStreamError);
-  EXPECT_EQ(ReadHostFile(dir.File("ro.bin")), "data");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("ro.bin")), "data");
 }
 
 TEST(FileStreamTest, FullDeviceRaisesWriteError) {
@@ -257,7 +247,7 @@ TEST(FileStreamTest, FullDeviceRaisesWriteError) {
 // caller would take for the end of the file.
 TEST(FileStreamTest, FailingReadRaisesReadErrorNamingTheFile) {
   TempDir dir;
-  WriteHostFile(dir.File("wo.bin"), "data");
+  testing::WriteFileBytes(dir.File("wo.bin"), "data");
   struct Case {
     const char* what;
     String name;
@@ -288,7 +278,7 @@ TEST(FileStreamTest, FailingReadRaisesReadErrorNamingTheFile) {
 TEST(MemoryStreamTest, AFailedSaveToFileKeepsTheOldFile) {
   TempDir dir;
   const auto path = dir.File("data.bin");
-  WriteHostFile(path, "old contents");
+  testing::WriteFileBytes(path, "old contents");
   TMemoryStream big;
   const std::string bytes = PatternBytesForSave(64 * 1024);
   big.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -310,20 +300,20 @@ TEST(MemoryStreamTest, AFailedSaveToFileKeepsTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(raised);
-  EXPECT_EQ(ReadHostFile(path), "old contents");
+  EXPECT_EQ(testing::ReadFileBytes(path), "old contents");
   EXPECT_EQ(message.find(u".~"), String::npos) << ToUtf8(message);
   std::size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(entries, 1u);  // no temporary file left
   big.SaveToFile(NameOf(path));
-  EXPECT_EQ(ReadHostFile(path), bytes);
+  EXPECT_EQ(testing::ReadFileBytes(path), bytes);
 }
 
 TEST(FileStreamTest, NonAsciiNamesReachTheHostAsUtf8) {
   TempDir dir;
   const String name = NameOf(dir.Path()) + u"/Gr\u00fc\u00dfe \u20ac.bin";
   { TFileStream s(name, fmCreate); s.WriteBuffer("1", 1); }
-  EXPECT_EQ(ReadHostFile(dir.Path() / "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.bin"), "1");
+  EXPECT_EQ(testing::ReadFileBytes(dir.Path() / "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac.bin"), "1");
 }
 
 // ---- Copying ---------------------------------------------------------------
@@ -341,7 +331,7 @@ std::string PatternBytes(std::size_t n) {
 TEST(CopyFromTest, LargeCopyBetweenFileAndMemory) {
   TempDir dir;
   const std::string bytes = PatternBytes((3u << 20) + 12345);  // several blocks and a tail
-  WriteHostFile(dir.File("big.bin"), bytes);
+  testing::WriteFileBytes(dir.File("big.bin"), bytes);
   TFileStream file(NameOf(dir.File("big.bin")), fmOpenRead);
   file.SetPosition(777);  // count 0 copies from the start regardless
   TMemoryStream mem;
@@ -352,7 +342,7 @@ TEST(CopyFromTest, LargeCopyBetweenFileAndMemory) {
   TFileStream copy(NameOf(dir.File("copy.bin")), fmCreate);
   mem.SetPosition(0);
   EXPECT_EQ(copy.CopyFrom(mem, 0), static_cast<std::int64_t>(bytes.size()));
-  EXPECT_EQ(ReadHostFile(dir.File("copy.bin")), bytes);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("copy.bin")), bytes);
 }
 
 TEST(CopyFromTest, PartialCopyFromThePosition) {
@@ -405,7 +395,7 @@ TEST(MemoryStreamTest, SaveAndLoadThroughFilesAndStreams) {
   m.WriteBuffer("payload", 7);
   m.SetPosition(3);  // saving takes everything regardless of the position
   m.SaveToFile(name);
-  EXPECT_EQ(ReadHostFile(dir.File("mem.bin")), "payload");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("mem.bin")), "payload");
 
   TMemoryStream back;
   back.WriteBuffer("previous content, longer", 24);
@@ -568,7 +558,7 @@ TEST(FileStreamReadAheadTest, PositionAndContentsAfterAShortRead) {
   for (const AfterReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteHostFile(dir.File("d.bin"), "0123456789");
+    testing::WriteFileBytes(dir.File("d.bin"), "0123456789");
     {
       TFileStream s(NameOf(dir.File("d.bin")), fmOpenReadWrite);
       char head[3];
@@ -580,13 +570,13 @@ TEST(FileStreamReadAheadTest, PositionAndContentsAfterAShortRead) {
       EXPECT_EQ(std::string(rest, static_cast<std::size_t>(n)), c.rest);
       EXPECT_EQ(s.Position(), c.position + n);
     }
-    EXPECT_EQ(ReadHostFile(dir.File("d.bin")), c.contents);
+    EXPECT_EQ(testing::ReadFileBytes(dir.File("d.bin")), c.contents);
   }
 }
 
 TEST(FileStreamReadAheadTest, HandleStandsAtThePosition) {
   TempDir dir;
-  WriteHostFile(dir.File("h.bin"), "abcdefgh");
+  testing::WriteFileBytes(dir.File("h.bin"), "abcdefgh");
   TFileStream s(NameOf(dir.File("h.bin")), fmOpenRead);
   char c;
   s.ReadBuffer(&c, 1);
@@ -603,7 +593,7 @@ TEST(FileStreamReadAheadTest, HandleStandsAtThePosition) {
 
 TEST(FileStreamReadAheadTest, BytesAppendedAfterTheEndAreRead) {
   TempDir dir;
-  WriteHostFile(dir.File("g.bin"), "ab");
+  testing::WriteFileBytes(dir.File("g.bin"), "ab");
   TFileStream s(NameOf(dir.File("g.bin")), fmOpenRead);
   char buf[8];
   EXPECT_EQ(s.Read(buf, 8), 2);

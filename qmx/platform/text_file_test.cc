@@ -16,16 +16,6 @@ namespace {
 
 using ::qmx::testing::TempDir;
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 String NameOf(const std::filesystem::path& path) { return FromUtf8(path.string()); }
 
 // The I/O error code a call raises, or 0 when it raises nothing.
@@ -58,7 +48,7 @@ class TextFileTest : public ::testing::Test {
 TEST_F(TextFileTest, EveryByteRoundTripsInWindows1252) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  WriteBytes(Path("all.bin"), all);
+  testing::WriteFileBytes(Path("all.bin"), all);
 
   TextFile in(Name("all.bin"));
   in.Reset();
@@ -85,7 +75,7 @@ TEST_F(TextFileTest, EveryByteRoundTripsInWindows1252) {
   out.Rewrite();
   out.Write(chars);
   out.Close();
-  EXPECT_EQ(ReadBytes(Path("copy.bin")), all);
+  EXPECT_EQ(testing::ReadFileBytes(Path("copy.bin")), all);
 }
 
 TEST_F(TextFileTest, CharactersWithoutAByteAreWrittenAsQuestionMarks) {
@@ -93,7 +83,7 @@ TEST_F(TextFileTest, CharactersWithoutAByteAreWrittenAsQuestionMarks) {
   out.Rewrite();
   out.Write(u"A\u0100\U0001F600\u20ACz");
   out.Close();
-  EXPECT_EQ(ReadBytes(Path("q.txt")), "A??\x80z");
+  EXPECT_EQ(testing::ReadFileBytes(Path("q.txt")), "A??\x80z");
 }
 
 TEST_F(TextFileTest, Utf8WritesAndReadsEveryPlane) {
@@ -105,7 +95,7 @@ TEST_F(TextFileTest, Utf8WritesAndReadsEveryPlane) {
   out.Write(String(1, text[3]));
   out.Write(String(1, text[4]));
   out.Close();
-  EXPECT_EQ(ReadBytes(Path("u.txt")), "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80z\r\n\xF0\x9F\x98\x80");
+  EXPECT_EQ(testing::ReadFileBytes(Path("u.txt")), "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80z\r\n\xF0\x9F\x98\x80");
 
   TextFile in(Name("u.txt"), teUtf8);
   in.Reset();
@@ -121,7 +111,7 @@ TEST_F(TextFileTest, Utf8WritesAndReadsEveryPlane) {
 }
 
 TEST_F(TextFileTest, Utf8ReadingSkipsAByteOrderMarkAndReplacesMalformedBytes) {
-  WriteBytes(Path("bom.txt"), "\xEF\xBB\xBFx\xFFy\xE2\x82\r\nz\xC3");
+  testing::WriteFileBytes(Path("bom.txt"), "\xEF\xBB\xBFx\xFFy\xE2\x82\r\nz\xC3");
   TextFile in(Name("bom.txt"), teUtf8);
   in.Reset();
   EXPECT_EQ(in.ReadLn(), u"x\uFFFDy\uFFFD");
@@ -143,7 +133,7 @@ TEST_F(TextFileTest, Utf8PairSplitAtTheEndOfTheFileBecomesAReplacement) {
   out.Rewrite();
   out.Write(u"a\xD83D");
   out.Close();
-  EXPECT_EQ(ReadBytes(Path("half.txt")), "a\xEF\xBF\xBD");
+  EXPECT_EQ(testing::ReadFileBytes(Path("half.txt")), "a\xEF\xBF\xBD");
 }
 
 // ---- Lines -------------------------------------------------------------
@@ -169,7 +159,7 @@ TEST_F(TextFileTest, LinesEndAtCrLfLfOrALoneCr) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(Path("lines.txt"), c.bytes);
+    testing::WriteFileBytes(Path("lines.txt"), c.bytes);
     for (TTextEncoding e : {teCp1252, teUtf8}) {
       TextFile f(Name("lines.txt"), e);
       f.Reset();
@@ -184,7 +174,7 @@ TEST_F(TextFileTest, CrLfSplitAcrossReadBlocksIsOneLineEnd) {
   for (std::size_t len : {65534u, 65535u, 65536u}) {
     SCOPED_TRACE(len);
     const std::string first(len, 'x');
-    WriteBytes(Path("big.txt"), first + "\r\nnext\r");
+    testing::WriteFileBytes(Path("big.txt"), first + "\r\nnext\r");
     TextFile f(Name("big.txt"));
     f.Reset();
     const std::vector<String> lines = ReadAllLines(f);
@@ -203,7 +193,7 @@ TEST_F(TextFileTest, WriteLnWritesCrLfAndManyLinesRoundTrip) {
     out.WriteLn();
   }
   out.Close();
-  const std::string bytes = ReadBytes(Path("many.txt"));
+  const std::string bytes = testing::ReadFileBytes(Path("many.txt"));
   EXPECT_EQ(bytes.substr(0, 16), "line 0\r\nline 1\r\n");
 
   TextFile in(Name("many.txt"));
@@ -220,7 +210,7 @@ TEST_F(TextFileTest, WriteLnWritesCrLfAndManyLinesRoundTrip) {
 }
 
 TEST_F(TextFileTest, EofAndEolnFollowTheReadPosition) {
-  WriteBytes(Path("e.txt"), "ab\r\n\r\nc");
+  testing::WriteFileBytes(Path("e.txt"), "ab\r\n\r\nc");
   TextFile f(Name("e.txt"));
   f.Reset();
   EXPECT_FALSE(f.Eof());
@@ -243,7 +233,7 @@ TEST_F(TextFileTest, EofAndEolnFollowTheReadPosition) {
 }
 
 TEST_F(TextFileTest, ResetRewindsAndRewriteEmpties) {
-  WriteBytes(Path("r.txt"), "first\nsecond\n");
+  testing::WriteFileBytes(Path("r.txt"), "first\nsecond\n");
   TextFile f(Name("r.txt"));
   f.Reset();
   EXPECT_EQ(f.ReadLn(), u"first");
@@ -261,12 +251,12 @@ TEST_F(TextFileTest, ResetRewindsAndRewriteEmpties) {
 }
 
 TEST_F(TextFileTest, AppendAddsAtTheEnd) {
-  WriteBytes(Path("a.txt"), "old\r\n");
+  testing::WriteFileBytes(Path("a.txt"), "old\r\n");
   TextFile f(Name("a.txt"));
   f.Append();
   f.WriteLn(u"more");
   f.Close();
-  EXPECT_EQ(ReadBytes(Path("a.txt")), "old\r\nmore\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(Path("a.txt")), "old\r\nmore\r\n");
 }
 
 TEST_F(TextFileTest, DestructorWritesWhatIsBuffered) {
@@ -275,7 +265,7 @@ TEST_F(TextFileTest, DestructorWritesWhatIsBuffered) {
     f.Rewrite();
     f.Write(u"kept");
   }
-  EXPECT_EQ(ReadBytes(Path("d.txt")), "kept");
+  EXPECT_EQ(testing::ReadFileBytes(Path("d.txt")), "kept");
 }
 
 TEST_F(TextFileTest, WritesNumbers) {
@@ -292,13 +282,13 @@ TEST_F(TextFileTest, WritesNumbers) {
   f.Write(-2.5e-300);
   f.WriteLn("|");
   f.Close();
-  EXPECT_EQ(ReadBytes(Path("n.txt")), "42 -7 18446744073709551615 0.1 -2.5e-300|\r\n");
+  EXPECT_EQ(testing::ReadFileBytes(Path("n.txt")), "42 -7 18446744073709551615 0.1 -2.5e-300|\r\n");
 }
 
 // ---- ReadInt -----------------------------------------------------------
 
 TEST_F(TextFileTest, ReadIntReadsSignedDecimalTokens) {
-  WriteBytes(Path("i.txt"), "  12\t-7\r\n\r\n+3 2147483647 -2147483648\n  \t\r\n");
+  testing::WriteFileBytes(Path("i.txt"), "  12\t-7\r\n\r\n+3 2147483647 -2147483648\n  \t\r\n");
   TextFile f(Name("i.txt"));
   f.Reset();
   EXPECT_EQ(f.ReadInt(), 12);
@@ -312,7 +302,7 @@ TEST_F(TextFileTest, ReadIntReadsSignedDecimalTokens) {
 }
 
 TEST_F(TextFileTest, ReadIntLeavesTheDelimiter) {
-  WriteBytes(Path("i.txt"), "5 rest\r\nnext");
+  testing::WriteFileBytes(Path("i.txt"), "5 rest\r\nnext");
   TextFile f(Name("i.txt"));
   f.Reset();
   EXPECT_EQ(f.ReadInt(), 5);
@@ -324,7 +314,7 @@ TEST_F(TextFileTest, ReadIntRejectsBadTokens) {
   const char* bad[] = {"12a", "-", "+", "2147483648", "-2147483649", "99999999999999999999", "0x10", "1.5", "--1"};
   for (const char* token : bad) {
     SCOPED_TRACE(token);
-    WriteBytes(Path("bad.txt"), std::string(" ") + token + "\n");
+    testing::WriteFileBytes(Path("bad.txt"), std::string(" ") + token + "\n");
     TextFile f(Name("bad.txt"));
     f.Reset();
     try {
@@ -373,7 +363,7 @@ TEST_F(TextFileTest, MessagesNameTheFile) {
 
 TEST_F(TextFileTest, ReadOnlyFileCannotBeRewritten) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores permission bits";
-  WriteBytes(Path("ro.txt"), "x");
+  testing::WriteFileBytes(Path("ro.txt"), "x");
   std::filesystem::permissions(Path("ro.txt"), std::filesystem::perms::owner_read);
   TextFile f(Name("ro.txt"));
   EXPECT_EQ(ErrorCodeOf([&] { f.Rewrite(); }), 5);
@@ -398,7 +388,7 @@ TEST_F(TextFileTest, OperationsNeedAnAssignedOpenFileInTheRightMode) {
       {"Write number", [](TextFile& f) { f.Write(1); }, false},
       {"WriteLn", [](TextFile& f) { f.WriteLn(); }, false},
   };
-  WriteBytes(Path("in.txt"), "data\n");
+  testing::WriteFileBytes(Path("in.txt"), "data\n");
   TextFile closed(Name("in.txt"));
   TextFile input(Name("in.txt"));
   input.Reset();
@@ -439,7 +429,7 @@ TEST_F(TextFileTest, AssignClosesAnOpenFile) {
   f.Write(u"one");
   f.Assign(Name("second.txt"));
   EXPECT_FALSE(f.IsOpen());
-  EXPECT_EQ(ReadBytes(Path("first.txt")), "one");
+  EXPECT_EQ(testing::ReadFileBytes(Path("first.txt")), "one");
   EXPECT_EQ(f.FileName(), Name("second.txt"));
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <ostream>
 #include <string>
 
@@ -36,6 +38,11 @@ namespace qmx::testing {
 // Writes `text` as a quoted UTF-8 literal, escaping control characters,
 // quotes, backslashes and unpaired surrogates.
 void PrintString(const std::u16string& text, std::ostream* os);
+
+// The whole content of the file at `path` as bytes ("" when it cannot be
+// read), and the file written with exactly `bytes`.
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // A fresh, empty directory below the system's temporary folder, removed with
 // everything in it when the object goes.

@@ -18,33 +18,11 @@
 #include "qmx/platform/font.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/text_file.h"
+#include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
 
 namespace qmx::tool {
 namespace {
-
-// Thrown while reading the command line; becomes a message and exit status 2.
-struct BadArgument {
-  std::string message;
-};
-
-Integer ParseInteger(const std::string& token, const std::string& what) {
-  const char* first = token.data();
-  const char* last = token.data() + token.size();
-  if (first != last && *first == '+') ++first;
-  Integer v = 0;
-  const auto r = std::from_chars(first, last, v);
-  if (first == last || r.ec != std::errc() || r.ptr != last) {
-    throw BadArgument{"bad integer '" + token + "' for " + what};
-  }
-  return v;
-}
-
-double ParseDouble(const std::string& token, const std::string& what) {
-  double v = 0;
-  if (!TryStrToFloat(FromUtf8(token), v)) throw BadArgument{"bad number '" + token + "' for " + what};
-  return v;
-}
 
 // $BBGGRR with 1 to 8 hexadecimal digits (system colours such as $FF00000F
 // included).
