@@ -20,6 +20,8 @@
 //                   keys folded to lower case (the array ignores A-Z case),
 //                   insert_or_assign and find
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -255,39 +257,98 @@ const std::vector<String>& Keys() {
   return keys;
 }
 
-void BM_AssocArray_AddResolve(benchmark::State& state) {
+// The whole Add + Resolve of n keys, as done in each benchmark below.
+std::int64_t AssocArrayAddResolve(std::size_t n) {
   const auto& keys = Keys();
+  qmx::TAssocArray aa;
+  for (std::size_t i = 0; i < n; ++i) aa.Add(keys[i], qmx::Variant(static_cast<Integer>(i)));
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += aa.ResolveAsInt(keys[i]);
+  return static_cast<std::size_t>(aa.NumEntries()) == n ? sum : -1;
+}
+
+std::int64_t UnorderedMapAddResolve(std::size_t n) {
+  const auto& keys = Keys();
+  std::unordered_map<std::u16string, qmx::Variant> map;
+  for (std::size_t i = 0; i < n; ++i) map.insert_or_assign(qmx::AsciiLowerCase(keys[i]), qmx::Variant(static_cast<Integer>(i)));
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto it = map.find(qmx::AsciiLowerCase(keys[i]));
+    sum += it == map.end() ? 0 : it->second.ToInt();
+  }
+  return sum;
+}
+
+void AddResolveInProcess(benchmark::State& state, std::int64_t (*work)(std::size_t)) {
+  Keys();
   const auto n = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    qmx::TAssocArray aa;
-    for (std::size_t i = 0; i < n; ++i) aa.Add(keys[i], qmx::Variant(static_cast<Integer>(i)));
-    std::int64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += aa.ResolveAsInt(keys[i]);
+    const std::int64_t sum = work(n);
     benchmark::DoNotOptimize(sum);
-    if (static_cast<std::size_t>(aa.NumEntries()) != n) state.SkipWithError("keys collided");
     if (sum != static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n - 1) / 2) state.SkipWithError("wrong values");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// Each iteration runs the work in a child process of its own, as a program
+// that builds one table would: the memory it touches is fresh, and memory a
+// previous iteration handed back to the system is not there to reuse. The
+// child's own CPU time is reported as the counter "fresh_cpu_ns", which the
+// goal table reads instead of the parent's (which only waits).
+void AddResolveInFreshProcess(benchmark::State& state, std::int64_t (*work)(std::size_t)) {
+  Keys();  // built before the fork: the children share it
+  const auto n = static_cast<std::size_t>(state.range(0));
+  double childNs = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      state.SkipWithError("pipe failed");
+      break;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      timespec t0{}, t1{};
+      ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+      const std::int64_t sum = work(n);
+      ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+      const double ns = (t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec);
+      const bool ok = sum == static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n - 1) / 2;
+      const double report = ok ? ns : -1;
+      const ssize_t written = ::write(fds[1], &report, sizeof report);
+      ::_exit(written == sizeof report ? 0 : 1);
+    }
+    ::close(fds[1]);
+    double ns = -1;
+    const ssize_t got = pid > 0 ? ::read(fds[0], &ns, sizeof ns) : -1;
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    if (got != sizeof ns || ns < 0) {
+      state.SkipWithError("the child failed or computed wrong values");
+      break;
+    }
+    childNs += ns;
+  }
+  state.counters["fresh_cpu_ns"] = benchmark::Counter(childNs, benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_AssocArray_AddResolve(benchmark::State& state) { AddResolveInProcess(state, &AssocArrayAddResolve); }
 BENCHMARK(BM_AssocArray_AddResolve)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_Anchor_unordered_map(benchmark::State& state) {
-  const auto& keys = Keys();
-  const auto n = static_cast<std::size_t>(state.range(0));
-  for (auto _ : state) {
-    std::unordered_map<std::u16string, qmx::Variant> map;
-    for (std::size_t i = 0; i < n; ++i) map.insert_or_assign(qmx::AsciiLowerCase(keys[i]), qmx::Variant(static_cast<Integer>(i)));
-    std::int64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto it = map.find(qmx::AsciiLowerCase(keys[i]));
-      sum += it == map.end() ? 0 : it->second.ToInt();
-    }
-    benchmark::DoNotOptimize(sum);
-    if (sum != static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n - 1) / 2) state.SkipWithError("wrong values");
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_Anchor_unordered_map(benchmark::State& state) { AddResolveInProcess(state, &UnorderedMapAddResolve); }
 BENCHMARK(BM_Anchor_unordered_map)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_AssocArray_AddResolveFresh(benchmark::State& state) {
+  AddResolveInFreshProcess(state, &AssocArrayAddResolve);
+}
+BENCHMARK(BM_AssocArray_AddResolveFresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_Anchor_unordered_mapFresh(benchmark::State& state) {
+  AddResolveInFreshProcess(state, &UnorderedMapAddResolve);
+}
+BENCHMARK(BM_Anchor_unordered_mapFresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

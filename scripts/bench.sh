@@ -82,7 +82,12 @@ for name in os.listdir(results_dir):
             continue
         if "error_occurred" in b and b["error_occurred"]:
             continue
-        times[(binary, b["run_name"])] = b["cpu_time"] * scale[b.get("time_unit", "ns")]
+        # A benchmark that runs its work in child processes reports the
+        # children's CPU time as "fresh_cpu_ns"; the parent only waits.
+        if "fresh_cpu_ns" in b:
+            times[(binary, b["run_name"])] = b["fresh_cpu_ns"]
+        else:
+            times[(binary, b["run_name"])] = b["cpu_time"] * scale[b.get("time_unit", "ns")]
 
 rows = []
 for path in goal_files:
