@@ -32,6 +32,7 @@
 #include "qmx/filesys/asc_header.h"
 #include "qmx/filesys/text_inspection.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/testing/crlf_model.h"
 
 namespace {
 
@@ -204,26 +205,11 @@ void CheckFileHeader(const std::string& bytes, const qmx::fuzz::TempFile& file) 
 
 // ---- CR LF ---------------------------------------------------------------
 
-std::string CrLfModel(const std::string& in) {
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    out += in[i];
-    if (in[i] != '\r') continue;
-    if (i + 1 == in.size()) {
-      out += '\n';
-    } else {
-      if (in[i + 1] != '\n') out += '\n';
-      out += in[++i];
-    }
-  }
-  return out;
-}
-
 void CheckCrLf(const std::string& bytes, const qmx::fuzz::TempFile& in, const qmx::fuzz::TempFile& out) {
   in.Write(bytes);
   qmx::EnsureCRLFInFile(in.Name(), out.Name());
   const std::string converted = out.Read();
-  QMX_FUZZ_CHECK(converted == CrLfModel(bytes));
+  QMX_FUZZ_CHECK(converted == qmx::testing::CrLfModel(bytes));
   QMX_FUZZ_CHECK(Without(converted, "\r\n") == Without(bytes, "\r\n"));
   QMX_FUZZ_CHECK(in.Read() == bytes);
 }

@@ -15,6 +15,7 @@
 #include "qmx/filesys/text_inspection.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/text_file.h"
+#include "qmx/testing/crlf_model.h"
 
 namespace qmx {
 namespace {
@@ -511,23 +512,6 @@ TEST(TextFinder, FindsWhatAPlainSearchFinds) {
 
 // ---- CR LF -----------------------------------------------------------------
 
-// Every CR gets an LF after it unless one is there; the character after a
-// CR is copied without being looked at.
-std::string CrLfModel(const std::string& in) {
-  std::string out;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    out += in[i];
-    if (in[i] != '\r') continue;
-    if (i + 1 == in.size()) {
-      out += '\n';
-    } else {
-      if (in[i + 1] != '\n') out += '\n';
-      out += in[++i];
-    }
-  }
-  return out;
-}
-
 TEST_F(TextInspection, EnsureCrLfGivesEveryCrAnLf) {
   struct Case {
     const char* what;
@@ -547,7 +531,7 @@ TEST_F(TextInspection, EnsureCrLfGivesEveryCrAnLf) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(CrLfModel(c.in), c.out);
+    ASSERT_EQ(qmx::testing::CrLfModel(c.in), c.out);
     EnsureCRLFInFile(Put("in.txt", c.in), Path("out.txt"));
     EXPECT_EQ(Get("out.txt"), c.out);
     EXPECT_EQ(Get("in.txt"), c.in);
@@ -560,7 +544,7 @@ TEST_F(TextInspection, EnsureCrLfCopiesEveryByteValue) {
   for (int i = 0; i < 256; ++i) in += static_cast<char>(i);
   for (int i = 0; i < 200000; ++i) in += static_cast<char>(random() % 4 == 0 ? "\r\n\r\x0D"[random() % 4] : random() % 256);
   EnsureCRLFInFile(Put("in.bin", in), Path("out.bin"));
-  EXPECT_TRUE(Get("out.bin") == CrLfModel(in));
+  EXPECT_TRUE(Get("out.bin") == qmx::testing::CrLfModel(in));
 }
 
 TEST_F(TextInspection, EnsureCrLfReplacesAnExistingOutputAndLeavesNoTemporaryFile) {
