@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <string_view>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
+#include "qmx/filesys/internal/line_byte_search.h"
 #include "qmx/filesys/internal/line_ends.h"
+#include "qmx/filesys/internal/line_split.h"
 #include "qmx/filesys/internal/text_finder.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/file_identity.h"
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/locale_case.h"
-#include "qmx/platform/stream.h"
 
 namespace qmx {
 
@@ -31,86 +34,32 @@ Integer HeldToInteger(std::int64_t n) { return static_cast<Integer>(n > kMaxInte
 
 String Quoted(StringView name) { return u"\"" + String(name) + u"\""; }
 
-// The bytes of the file a TextFile is bound to, read in large blocks. The
-// line functions below find the lines of a file in its bytes, which is as
-// fast as reading it, instead of decoding every line with ReadLn: they give
-// the lines ReadLn gives, whose ends are the bytes CR and LF under either
-// codec. Only the UTF-8 codec reads past a byte-order mark at the start;
-// the text of the file begins after it. The caller has just opened the
-// TextFile, so the name is known to open.
-class BoundFileBytes {
- public:
-  explicit BoundFileBytes(const TextFile& file) : name_(file.FileName()) {
-    try {
-      in_ = std::make_unique<TFileStream>(name_, fmOpenRead);
-    } catch (const EStreamError& e) {
-      throw EInOutError(5, e.Message());
-    }
-    if (file.Encoding() == teUtf8) {
-      std::uint8_t mark[3];
-      try {
-        if (in_->Read(mark, 3) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) textStart_ = 3;
-      } catch (const EStreamError&) {
-        throw EInOutError(100, u"Read error in " + Quoted(name_));
-      }
-    }
+const std::uint8_t* Bytes(std::string_view b) { return reinterpret_cast<const std::uint8_t*>(b.data()); }
+
+// Hands sink(bytes, count) every block of the bytes of `file`, open for
+// reading, from its reading position to its end, through the file itself:
+// one pass, so a pipe is read as well as a file. A sink that returns true
+// stops the reading. The lines of a file are found in its bytes (their
+// ends are the bytes CR and LF under either codec), which is as fast as
+// reading it, instead of decoding every line with ReadLn.
+template <class Sink>
+void ForEachBlock(TextFile& file, Sink sink) {
+  for (std::string_view b = file.PeekBytes(); !b.empty(); b = file.PeekBytes()) {
+    const bool stop = sink(Bytes(b), b.size());
+    file.SkipBytes(b.size());
+    if (stop) return;
   }
+}
 
-  // The offset of the text's first byte in the file.
-  std::int64_t TextStart() const { return textStart_; }
+// A line's bytes as the text ReadLn makes of them.
+String DecodeLine(std::string_view bytes, TTextEncoding encoding) {
+  return encoding == teUtf8 ? FromUtf8(bytes) : FromCp1252(bytes);
+}
 
-  // Calls sink(bytes, count, offset) for the bytes from `from` to `to`
-  // (file offsets), in blocks; to < 0 reads to the end. Returns the offset
-  // where reading stopped. Raises EInOutError when the file cannot be read.
-  template <class Sink>
-  std::int64_t Read(std::int64_t from, std::int64_t to, Sink sink) {
-    if (in_->Seek(from, soFromBeginning) != from) throw EInOutError(100, u"Read error in " + Quoted(name_));
-    if (block_.empty()) block_.resize(kReadBlock);
-    std::int64_t at = from;
-    bool retried = false;
-    for (;;) {
-      std::int64_t want = static_cast<std::int64_t>(block_.size());
-      if (to >= 0) want = std::min(want, to - at);
-      if (want <= 0) break;
-      const std::int64_t got = ReadBlock(want);
-      if (got <= 0) {
-        // The file stream ends a read at a read error as it does at the
-        // end of the file. Short of the end asked for, or of the file's
-        // size, it was an error, unless the file has just grown (a log
-        // being written): then one more read brings the new bytes.
-        if (to < 0 && at >= in_->Size()) break;
-        if (to >= 0 || retried) throw EInOutError(100, u"Read error in " + Quoted(name_));
-        retried = true;
-        continue;
-      }
-      retried = false;
-      sink(block_.data(), static_cast<std::size_t>(got), at);
-      at += got;
-    }
-    return at;
-  }
-
- private:
-  // A stream that reports a read error by raising says so as a text file
-  // would.
-  std::int64_t ReadBlock(std::int64_t want) {
-    try {
-      return in_->Read(block_.data(), want);
-    } catch (const EStreamError&) {
-      throw EInOutError(100, u"Read error in " + Quoted(name_));
-    }
-  }
-
-  String name_;
-  std::unique_ptr<TFileStream> in_;
-  std::vector<std::uint8_t> block_;
-  std::int64_t textStart_ = 0;
-};
-
-// The number of lines of the file `file` is bound to, calling the feedback
-// at every thousandth line.
-std::int64_t CountLinesOfBoundFile(const TextFile& file, const TFeedbackProc& feedback) {
-  BoundFileBytes bytes(file);
+// The number of lines of `file`, open for reading at the start of its text,
+// calling the feedback at every thousandth line; at most the first `limit`
+// bytes (all of them when limit < 0).
+std::int64_t CountLinesOfOpenFile(TextFile& file, const TFeedbackProc& feedback, std::int64_t limit = -1) {
   detail::LineEndCounter counter;
   std::int64_t reported = 0;
   auto report = [&](std::int64_t lines) {
@@ -120,79 +69,102 @@ std::int64_t CountLinesOfBoundFile(const TextFile& file, const TFeedbackProc& fe
       feedback(nullptr, static_cast<Double>(reported), 0);
     }
   };
-  bytes.Read(bytes.TextStart(), -1, [&](const std::uint8_t* p, std::size_t n, std::int64_t) {
+  std::int64_t left = limit;
+  ForEachBlock(file, [&](const std::uint8_t* p, std::size_t n) {
+    if (limit >= 0) n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
     counter.Feed(p, n);
     report(counter.LineEnds());
+    left -= static_cast<std::int64_t>(n);
+    return limit >= 0 && left <= 0;
   });
   report(counter.Lines());
   return counter.Lines();
 }
 
-// The last `wanted` (>= 1) lines of the file `file` is bound to, oldest
-// first, with empty texts in front when the file has fewer, and the number
-// of lines of the file. A first pass keeps the offsets where the last
-// `wanted` lines begin (a ring of offsets); a second reads from the oldest
-// of them and decodes just those lines. The second pass stops where the
-// first did, so a file that grows meanwhile still gives the lines counted.
-TStrArray LastLinesOfBoundFile(const TextFile& file, std::size_t wanted, std::int64_t& lineCount, TStrArray result) {
-  BoundFileBytes bytes(file);
-  std::vector<std::int64_t> starts(std::min<std::size_t>(wanted, 1024));
-  std::int64_t count = 0;
-  detail::LineStartScanner scanner;
-  const std::int64_t end =
-      bytes.Read(bytes.TextStart(), -1, [&](const std::uint8_t* p, std::size_t n, std::int64_t offset) {
-        scanner.Feed(p, n, offset, [&](std::int64_t start) {
-          const auto slot = static_cast<std::size_t>(count % static_cast<std::int64_t>(wanted));
-          if (slot >= starts.size()) starts.resize(std::min(wanted, std::max(slot + 1, starts.size() * 2)));
-          starts[slot] = start;
-          ++count;
-        });
-      });
-  lineCount = count;
-  const auto kept = static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(wanted)));
-  TStrArray lines;
-  lines.reserve(kept);
-  if (kept > 0) {
-    const std::int64_t from = starts[static_cast<std::size_t>((count - static_cast<std::int64_t>(kept)) %
-                                                               static_cast<std::int64_t>(wanted))];
-    const bool utf8 = file.Encoding() == teUtf8;
-    String line;
-    std::string raw;  // the bytes of a UTF-8 line, decoded at its end as ReadLn does
-    bool lastWasCR = false;
-    bool open = false;
-    auto finish = [&] {
-      if (utf8) line = FromUtf8(raw);
-      lines.push_back(std::move(line));
-      line.clear();
-      raw.clear();
-      open = false;
+// The last `wanted` (>= 1) lines of `file`, just opened for reading, oldest
+// first: only those the file has. With `lineCount`, also the number of
+// lines of the whole file.
+//
+// A regular file is read backwards from its end until the lines wanted
+// have begun, then those bytes are decoded: the cost follows the length of
+// the lines, not the size of the file. The count, when asked for, is a
+// second pass over the bytes that decodes nothing; it stops where the
+// first pass began, so a file that grows meanwhile still gives the lines
+// counted. Anything else (a pipe) is read once from the start, keeping the
+// bytes of the last `wanted` lines.
+std::vector<String> LastLinesOfOpenFile(TextFile& file, std::int64_t wanted, std::int64_t* lineCount) {
+  const TTextEncoding encoding = file.Encoding();
+  const String& name = file.FileName();
+  auto tooLong = [&name] { throw ELineTooLong(name); };
+  detail::LineSplitter splitter(LineLengthLimit(), tooLong);
+  std::vector<String> lines;
+  const std::int64_t size = file.FileSize();
+  if (size < 0) {
+    std::deque<std::string> kept;
+    std::int64_t count = 0;
+    auto onLine = [&](std::string_view line) {
+      ++count;
+      if (static_cast<std::int64_t>(kept.size()) == wanted) kept.pop_front();
+      kept.emplace_back(line);
     };
-    bytes.Read(from, end, [&](const std::uint8_t* p, std::size_t n, std::int64_t) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t b = p[i];
-        if (lastWasCR) {
-          lastWasCR = false;
-          if (b == 10) continue;
-        }
-        if (b == 10 || b == 13) {
-          lastWasCR = b == 13;
-          finish();
-        } else if (utf8) {
-          raw.push_back(static_cast<char>(b));
-          open = true;
-        } else {
-          line.push_back(Cp1252ToChar(b));
-          open = true;
-        }
-      }
+    ForEachBlock(file, [&](const std::uint8_t* p, std::size_t n) {
+      splitter.Feed(p, n, onLine);
+      return false;
     });
-    if (open) finish();
+    splitter.Finish(onLine);
+    for (const std::string& line : kept) lines.push_back(DecodeLine(line, encoding));
+    if (lineCount != nullptr) *lineCount = count;
+    return lines;
   }
-  // Only a file changed between the two passes could give other than
-  // `kept` lines here.
-  if (lines.size() > kept) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kept));
+  auto readAt = [&file, &name](std::int64_t offset, std::uint8_t* buffer, std::size_t count) {
+    if (file.ReadAt(offset, buffer, count) != count) throw EInOutError(100, u"Read error in " + Quoted(name));
+  };
+  // Where the text begins: after the byte-order mark that the UTF-8 codec
+  // skips.
+  std::int64_t begin = 0;
+  if (encoding == teUtf8 && size >= 3) {
+    std::uint8_t mark[3];
+    readAt(0, mark, 3);
+    if (std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) begin = 3;
+  }
+  const detail::LastLinesStart start = detail::FindLastLinesStart(begin, size, wanted, readAt);
+  auto onLine = [&](std::string_view line) { lines.push_back(DecodeLine(line, encoding)); };
+  std::vector<std::uint8_t> block(
+      static_cast<std::size_t>(std::min(size - start.offset, static_cast<std::int64_t>(kReadBlock))));
+  for (std::int64_t at = start.offset; at < size;) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(size - at, static_cast<std::int64_t>(block.size())));
+    readAt(at, block.data(), n);
+    splitter.Feed(block.data(), n, onLine);
+    at += static_cast<std::int64_t>(n);
+  }
+  splitter.Finish(onLine);
+  if (lineCount != nullptr) *lineCount = CountLinesOfOpenFile(file, nullptr, size - begin);
+  return lines;
+}
+
+// The last lines as ReadLastNLinesOfTextFile gives them: exactly `n`
+// elements, empty texts in front when the file has fewer lines, and the
+// number of lines of the file, which is counted for n < 1 as well.
+TStrArray PaddedLastLines(TextFile& file, Integer n, Integer& numberOfLines) {
+  if (n < 1) {
+    numberOfLines = HeldToInteger(CountLinesOfOpenFile(file, nullptr));
+    return {};
+  }
+  const auto wanted = static_cast<std::size_t>(n);
+  TStrArray result;
+  try {
+    // Asked for first, so that an impossible n fails before the file is read.
+    result.reserve(wanted);
+  } catch (const std::bad_alloc&) {
+    throw EQMXFileSysError("Not enough memory for the last " + std::to_string(n) + " lines");
+  } catch (const std::length_error&) {
+    throw EQMXFileSysError("Not enough memory for the last " + std::to_string(n) + " lines");
+  }
+  std::int64_t count = 0;
+  std::vector<String> lines = LastLinesOfOpenFile(file, n, &count);
   result.resize(wanted - lines.size());
   for (String& l : lines) result.push_back(std::move(l));
+  numberOfLines = HeldToInteger(count);
   return result;
 }
 
@@ -281,7 +253,7 @@ TTextEncoding DetectTextEncoding(StringView fileName) {
 
 Integer CountLinesInTextFile(TextFile& file, const TFeedbackProc& feedback) {
   file.Reset();
-  const std::int64_t lines = CountLinesOfBoundFile(file, feedback);
+  const std::int64_t lines = CountLinesOfOpenFile(file, feedback);
   file.Reset();
   return HeldToInteger(lines);
 }
@@ -289,7 +261,7 @@ Integer CountLinesInTextFile(TextFile& file, const TFeedbackProc& feedback) {
 Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback, TTextEncoding encoding) {
   TextFile f(fileName, encoding);
   f.Reset();
-  const std::int64_t lines = CountLinesOfBoundFile(f, feedback);
+  const std::int64_t lines = CountLinesOfOpenFile(f, feedback);
   f.Close();
   return HeldToInteger(lines);
 }
@@ -297,33 +269,26 @@ Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback,
 TStrArray ReadLastNLinesOfTextFile(TextFile& file, Integer n, Integer& numberOfLines) {
   numberOfLines = 0;
   file.Reset();
-  if (n < 1) {
-    // Nothing is kept, but the caller still learns how long the file is.
-    numberOfLines = HeldToInteger(CountLinesOfBoundFile(file, nullptr));
-    file.Reset();
-    return {};
-  }
-  const auto wanted = static_cast<std::size_t>(n);
-  TStrArray result;
-  try {
-    // Asked for first, so that an impossible n fails before the file is read.
-    result.reserve(wanted);
-  } catch (const std::bad_alloc&) {
-    throw EQMXFileSysError("Not enough memory for the last " + std::to_string(n) + " lines");
-  } catch (const std::length_error&) {
-    throw EQMXFileSysError("Not enough memory for the last " + std::to_string(n) + " lines");
-  }
-  std::int64_t count = 0;
-  result = LastLinesOfBoundFile(file, wanted, count, std::move(result));
+  TStrArray result = PaddedLastLines(file, n, numberOfLines);
   file.Reset();
-  numberOfLines = HeldToInteger(count);
   return result;
 }
 
 TStrArray ReadLastNLinesOfTextFile(StringView fileName, Integer n, Integer& numberOfLines,
                                    TTextEncoding encoding) {
+  numberOfLines = 0;
   TextFile f(fileName, encoding);
-  TStrArray lines = ReadLastNLinesOfTextFile(f, n, numberOfLines);
+  f.Reset();
+  TStrArray result = PaddedLastLines(f, n, numberOfLines);
+  f.Close();
+  return result;
+}
+
+TStrArray ReadLastLinesOfTextFile(StringView fileName, Integer n, TTextEncoding encoding) {
+  TextFile f(fileName, encoding);
+  f.Reset();
+  TStrArray lines;
+  if (n >= 1) lines = LastLinesOfOpenFile(f, n, nullptr);
   f.Close();
   return lines;
 }
@@ -332,7 +297,10 @@ String ReadNextWordInTextFile(TextFile& file) {
   String word;
   Char c = u' ';
   while (c <= u' ' && !file.Eof()) file.Read(c);
+  const std::size_t limit = LineLengthLimit();
   while (c > u' ') {
+    // A word is never longer than a line may be.
+    if (word.size() >= limit) throw ELineTooLong(file.FileName());
     word.push_back(c);
     if (file.Eof()) break;
     file.Read(c);
@@ -340,13 +308,63 @@ String ReadNextWordInTextFile(TextFile& file) {
   return word;
 }
 
+namespace {
+
+// `text` as the bytes it has in a file of `encoding`, for the byte search;
+// false when the byte search cannot stand in for reading the lines: the
+// text holds a line end (which no line holds) or a character the encoding
+// cannot write, or, in UTF-8, U+FFFD, which malformed bytes read as.
+bool TextAsFileBytes(StringView text, TTextEncoding encoding, std::string& bytes) {
+  if (text.find_first_of(u"\r\n") != StringView::npos || FirstUnencodableChar(text, encoding) != 0) return false;
+  if (encoding == teUtf8) {
+    if (text.find(u'\uFFFD') != StringView::npos) return false;
+    bytes = ToUtf8(text);
+  } else {
+    bytes = ToCp1252(text);
+  }
+  return true;
+}
+
+// Searches the lines of `file`, open for reading, for the bytes `needle`
+// without decoding them; true when a line holds them, with `search`
+// telling which and where.
+bool SearchBytes(TextFile& file, detail::LineByteSearch& search) {
+  bool found = false;
+  ForEachBlock(file, [&](const std::uint8_t* p, std::size_t n) { return found = search.Feed(p, n); });
+  return found || search.Finish();
+}
+
+}  // namespace
+
 Integer DetectStringInFile(StringView fileName, StringView text, bool ignoreCase, Integer maxPosition,
                            TTextEncoding encoding) {
   TextFile f(fileName, encoding);
   f.Reset();
-  const detail::TextFinder finder(ignoreCase ? AsciiLowerCase(text) : String(text));
   std::int64_t total = 0;
   bool found = false;
+  std::string needle;
+  if (!text.empty() && !ignoreCase && encoding == teCp1252 && maxPosition > 0 &&
+      TextAsFileBytes(text, encoding, needle)) {
+    // One byte is one character: the bytes of the lines before the match,
+    // line ends left out, are the characters before it.
+    detail::LineByteSearch search(std::move(needle), LineLengthLimit(), [&] { throw ELineTooLong(f.FileName()); },
+                                  true);
+    bool stopped = false;
+    ForEachBlock(f, [&](const std::uint8_t* p, std::size_t n) {
+      found = search.Feed(p, n);
+      // Past the maximum no match can count any more.
+      stopped = !found && search.BytesBefore() >= maxPosition;
+      return found || stopped;
+    });
+    found = found || (!stopped && search.Finish());
+    if (found) {
+      total = search.BytesBefore() + static_cast<std::int64_t>(search.MatchOffset()) + 1;
+      found = total <= maxPosition;
+    }
+    f.Close();
+    return found ? static_cast<Integer>(total) : 0;
+  }
+  const detail::TextFinder finder(ignoreCase ? AsciiLowerCase(text) : String(text));
   String line;
   // An empty text is never found; reading on could change nothing.
   while (!finder.Empty() && !found && total < maxPosition && !f.Eof()) {
@@ -368,6 +386,18 @@ Integer FindFirstMatchInTextFile(StringView fileName, StringView text, bool igno
   line.clear();
   TextFile f(fileName, encoding);
   f.Reset();
+  std::string needle;
+  if (!text.empty() && !ignoreCase && TextAsFileBytes(text, encoding, needle)) {
+    // The bytes are searched; only the matching line is decoded.
+    detail::LineByteSearch search(std::move(needle), LineLengthLimit(), [&] { throw ELineTooLong(f.FileName()); },
+                                  false);
+    const bool found = SearchBytes(f, search);
+    f.Close();
+    if (!found) return 0;
+    const std::string_view bytes(search.Line());
+    line = DecodeLine(bytes, encoding);
+    return static_cast<Integer>(DecodeLine(bytes.substr(0, search.MatchOffset()), encoding).size() + 1);
+  }
   const detail::TextFinder finder(ignoreCase ? LocaleLowerCase(text) : String(text));
   const detail::LocaleLowerFold lower;
   std::size_t p = 0;

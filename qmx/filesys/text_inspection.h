@@ -27,7 +27,12 @@
 //
 // Memory stays bounded whatever the file's size: the counter holds a block
 // of bytes, the last-lines reader N lines, the searches one line, the CR LF
-// converter and the appender a block of output.
+// converter and the appender a block of output. No reader holds a line
+// longer than LineLengthLimit() (256 MiB): such a line raises ELineTooLong.
+//
+// The functions that take a file name read it once from its start, so a
+// pipe or a device (/dev/stdin, <(...)) serves as well as a file; only
+// the last-lines readers read a regular file from its end.
 #pragma once
 
 #include <cstddef>
@@ -94,20 +99,34 @@ Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback 
 // `numberOfLines` receives the number of lines of the whole file (held at
 // 2^31 - 1). The file is rewound first and rewound again at the end. For
 // n < 1 the result is empty; the lines are still counted. Keeps at most n
-// lines in memory: a first pass over the bytes notes where the last n lines
-// begin, a second decodes just those. Raises EInOutError when the file cannot be opened or
-// read, EQMXFileSysError when the n elements of the result cannot be had.
+// lines in memory. A regular file is read backwards from its end until the
+// last n lines have begun, and just those are decoded; the count is a
+// second pass over the bytes that decodes nothing. Anything else (a pipe)
+// is read once. Raises EInOutError when the file cannot be opened or read,
+// EQMXFileSysError when the n elements of the result cannot be had (so a
+// huge n costs n elements: ReadLastLinesOfTextFile does not).
 TStrArray ReadLastNLinesOfTextFile(TextFile& file, Integer n, Integer& numberOfLines);
 // As above for the file `fileName`, which is opened and closed and read in
 // `encoding`.
 TStrArray ReadLastNLinesOfTextFile(StringView fileName, Integer n, Integer& numberOfLines,
                                    TTextEncoding encoding = teCp1252);
 
+// The last `n` lines of `fileName`, read in `encoding`, oldest first: only
+// the lines the file has (at most n, none for n < 1), without empty texts
+// in front and without counting the lines of the whole file. A regular
+// file is read backwards from its end, so the cost follows the length of
+// the lines returned, not the size of the file or n; anything else (a pipe)
+// is read once from the start, keeping the last n lines. Gives the lines
+// ReadLastNLinesOfTextFile gives. Raises EInOutError when the file cannot
+// be opened or read.
+TStrArray ReadLastLinesOfTextFile(StringView fileName, Integer n, TTextEncoding encoding = teCp1252);
+
 // The next word of `file`, open for reading: characters of code 32 or less
 // (blanks, tabs, line breaks, other controls) in front are skipped, then
 // the characters above 32 are collected up to the next character of code
 // 32 or less, which is consumed too, or up to the end of the file. Empty
-// when nothing but such characters remained.
+// when nothing but such characters remained. A word longer than
+// LineLengthLimit() characters raises ELineTooLong.
 String ReadNextWordInTextFile(TextFile& file);
 
 // The position of the first occurrence of `text` in `fileName`, counted

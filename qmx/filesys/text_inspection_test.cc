@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -817,6 +820,217 @@ TEST_F(TextInspection, EnsureCrLfCopiesTheBytesUnderEitherEncoding) {
   for (const TTextEncoding encoding : {teCp1252, teUtf8}) {
     EnsureCRLFInFile(Put("in.txt", in), Path("out.txt"), encoding);
     EXPECT_EQ(Get("out.txt"), qmx::testing::CrLfModel(in));
+  }
+}
+
+// ---- Long lines ----------------------------------------------------------------
+
+// Every reader of lines stops at a line longer than the limit, whichever
+// way it reads: line by line, by bytes from the start, from the end, or a
+// word at a time. A small limit stands in for the 256 MiB one.
+TEST_F(TextInspection, EveryReaderStopsAtALineLongerThanTheLimit) {
+  const TLineLengthLimit limit(1000);
+  // A line over the limit that spans the text file's 64 KiB blocks, between
+  // short ones.
+  const std::string longLine(150 * 1024, 'z');
+  const String name = Put("long.txt", "first\r\n" + longLine + "\r\nneedle last\r\n");
+  const String fits = Put("fits.txt", "first\r\n" + std::string(1000, 'z') + "\r\nneedle last\r\n");
+  struct Case {
+    const char* what;
+    std::function<void(const String&)> read;
+  };
+  const Case cases[] = {
+      {"the last lines", [](const String& n) { Integer c; ReadLastNLinesOfTextFile(n, 3, c); }},
+      {"the last lines, no count", [](const String& n) { ReadLastLinesOfTextFile(n, 2); }},
+      {"the last lines in UTF-8", [](const String& n) { ReadLastLinesOfTextFile(n, 2, teUtf8); }},
+      {"the byte search", [](const String& n) { String l; FindFirstMatchInTextFile(n, u"needle", false, l); }},
+      {"the search ignoring case", [](const String& n) { String l; FindFirstMatchInTextFile(n, u"NEEDLE", true, l); }},
+      {"the search in UTF-8", [](const String& n) { String l; FindFirstMatchInTextFile(n, u"needle", false, l, teUtf8); }},
+      {"the byte search counting", [](const String& n) { DetectStringInFile(n, u"needle", false, 1 << 30); }},
+      {"the counting search ignoring case", [](const String& n) { DetectStringInFile(n, u"NEEDLE", true, 1 << 30); }},
+      {"words", [](const String& n) {
+         TextFile f(n);
+         f.Reset();
+         while (!ReadNextWordInTextFile(f).empty()) {
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.read(name);
+      ADD_FAILURE() << "no error";
+    } catch (const ELineTooLong& e) {
+      EXPECT_EQ(e.ErrorCode, 100);
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("Line too long (more than 1000 bytes)"));
+    }
+    EXPECT_NO_THROW(c.read(fits));
+  }
+  // Counting keeps no line, so it needs no limit.
+  EXPECT_EQ(CountLinesInTextFile(name), 3);
+}
+
+// An endless line fails at the limit instead of using up memory.
+TEST_F(TextInspection, AnEndlessLineFailsAtTheLimit) {
+  const TLineLengthLimit limit(std::size_t{4} << 20);
+  EXPECT_THROW(
+      {
+        TextFile f(u"/dev/zero");
+        f.Reset();
+        f.ReadLn();
+      },
+      ELineTooLong);
+  String line;
+  EXPECT_THROW(FindFirstMatchInTextFile(u"/dev/zero", u"x", false, line), ELineTooLong);
+  EXPECT_THROW(FindFirstMatchInTextFile(u"/dev/zero", u"x", true, line), ELineTooLong);
+  EXPECT_THROW(ReadLastLinesOfTextFile(u"/dev/zero", 1), ELineTooLong);
+}
+
+// ---- Pipes ---------------------------------------------------------------------------
+
+// A FIFO fed by a thread: what `qmx textfile count <(...)` reads.
+class FifoFeeder {
+ public:
+  FifoFeeder(const fs::path& path, std::string bytes) : path_(path) {
+    ::unlink(path.c_str());
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    writer_ = std::thread([this, bytes = std::move(bytes)] {
+      std::ofstream out(path_, std::ios::binary);  // waits for the reader
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+  }
+  ~FifoFeeder() { writer_.join(); }
+
+ private:
+  fs::path path_;
+  std::thread writer_;
+};
+
+TEST_F(TextInspection, CountsAndLastLinesReadAPipeInOnePass) {
+  std::string text = "\xEF\xBB\xBF";
+  for (int i = 1; i <= 30000; ++i) text += "line " + std::to_string(i) + (i % 3 == 0 ? "\n" : "\r\n");
+  text += "gr\xC3\xBCn";  // a last line without a line end
+  const fs::path fifo = dir_.File("pipe");
+  const String name = Name(fifo);
+  {
+    FifoFeeder feed(fifo, text);
+    EXPECT_EQ(CountLinesInTextFile(name, nullptr, teUtf8), 30001);
+  }
+  {
+    FifoFeeder feed(fifo, text);
+    Integer lines = 0;
+    EXPECT_THAT(ReadLastNLinesOfTextFile(name, 3, lines, teUtf8), ElementsAre(u"line 29999", u"line 30000", u"gr\u00FCn"));
+    EXPECT_EQ(lines, 30001);
+  }
+  {
+    FifoFeeder feed(fifo, text);
+    EXPECT_THAT(ReadLastLinesOfTextFile(name, 2), ElementsAre(u"line 30000", u"gr\u00C3\u00BCn"));
+  }
+  {
+    FifoFeeder feed(fifo, "a\r\nb");
+    EXPECT_THAT(ReadLastLinesOfTextFile(name, 99999999), ElementsAre(u"a", u"b"));
+  }
+  {
+    FifoFeeder feed(fifo, text);
+    String line;
+    EXPECT_EQ(FindFirstMatchInTextFile(name, u"\u00FCn", false, line, teUtf8), 3);
+    EXPECT_EQ(line, u"gr\u00FCn");
+  }
+}
+
+// ---- The last lines read backwards against a forward reading --------------------
+
+// Files around the borders of the backwards reader's blocks (16 KiB from
+// the end, then 32, 64, ... more) and of the text file's 64 KiB blocks,
+// with line ends of every kind on and next to them, read with every n.
+TEST_F(TextInspection, TheLastLinesFromTheEndAreTheLastLinesReadForwards) {
+  std::mt19937 random(31);
+  const std::size_t sizes[] = {16384, 49152, 65536, 114688};
+  const char ends[] = {'\r', '\n', 'a', 'b'};
+  for (int round = 0; round < 60; ++round) {
+    const std::size_t size = sizes[round % std::size(sizes)] + random() % 5 - 2;
+    std::string bytes(size, ' ');
+    for (char& c : bytes) c = random() % 12 == 0 ? ends[random() % 2] : static_cast<char>('c' + random() % 20);
+    // Line ends of any kind right on the borders, counted from either end.
+    for (const std::size_t border : sizes) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (border + k >= 2 && border + k - 2 < size) bytes[size - (border + k - 2) - 1] = ends[random() % 4];
+        if (border + k >= 2 && border + k - 2 < size) bytes[border + k - 2] = ends[random() % 4];
+      }
+    }
+    if (round % 4 == 1) bytes.replace(0, 3, "\xEF\xBB\xBF");
+    const String name = Put("tail.txt", bytes);
+    for (const TTextEncoding encoding : {teCp1252, teUtf8}) {
+      const std::size_t all = LinesByReadLn(name, encoding).size();
+      for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, all - 1, all, all + 3,
+                                  static_cast<std::size_t>(random() % (all + 1) + 1)}) {
+        if (n < 1) continue;
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", size " << size << ", n " << n << ", UTF-8 "
+                                          << (encoding == teUtf8));
+        const std::vector<String> expected = LastLinesByReadLn(name, n, encoding);
+        Integer lines = -1;
+        ASSERT_EQ(ReadLastNLinesOfTextFile(name, static_cast<Integer>(n), lines, encoding), expected);
+        ASSERT_EQ(static_cast<std::size_t>(lines), all);
+        const std::vector<String> unpadded(expected.end() - static_cast<std::ptrdiff_t>(std::min(n, all)),
+                                           expected.end());
+        ASSERT_EQ(ReadLastLinesOfTextFile(name, static_cast<Integer>(n), encoding), unpadded);
+      }
+    }
+  }
+}
+
+TEST_F(TextInspection, ReadLastLinesWithoutCountGivesOnlyTheFilesLines) {
+  const String name = Put("three.txt", "one\r\ntwo\nthree");
+  EXPECT_THAT(ReadLastLinesOfTextFile(name, 99999999), ElementsAre(u"one", u"two", u"three"));
+  EXPECT_THAT(ReadLastLinesOfTextFile(name, 2), ElementsAre(u"two", u"three"));
+  EXPECT_THAT(ReadLastLinesOfTextFile(name, 0), ElementsAre());
+  EXPECT_THAT(ReadLastLinesOfTextFile(Put("empty.txt", ""), 5), ElementsAre());
+  EXPECT_EQ(IoErrorOf([&] { ReadLastLinesOfTextFile(Path("missing.txt"), 3); }), 2);
+}
+
+// ---- The byte search against the character search -----------------------------------
+
+// The case-sensitive searches look for the text's bytes; the character
+// search (lines read and decoded one by one) is the reference, on random
+// files of line ends, Windows-1252 letters and UTF-8 sequences (whole, cut
+// short, malformed, U+FFFD itself), read in both encodings.
+TEST_F(TextInspection, TheByteSearchFindsWhatTheCharacterSearchFinds) {
+  std::mt19937 random(37);
+  const std::string pieces[] = {"\r", "\n", "\r\n", "a", "ab", "xyz", "\x80", "\xE9", "\xC3\xA9", "\xC3",
+                                "\xE6\x97\xA5", "\xEF\xBF\xBD", "\xEF\xBB\xBF", " ", "\xF0\x9F\x98\x80"};
+  const String needles[] = {u"a", u"ab", u"b\u00E9", u"\u00E9", u"\u00C3", u"\u65E5", u"\uFFFD", u"\U0001F600",
+                            u"\u20AC", u"yz a", u"\u00E6\u2014", u"x\u00EF"};
+  for (int round = 0; round < 1500; ++round) {
+    std::string bytes = random() % 4 == 0 ? "\xEF\xBB\xBF" : "";
+    for (std::size_t k = random() % 30; k > 0; --k) bytes += pieces[random() % std::size(pieces)];
+    const String name = Put("search.txt", bytes);
+    for (const TTextEncoding encoding : {teCp1252, teUtf8}) {
+      const std::vector<String> lines = LinesByReadLn(name, encoding);
+      const String& needle = needles[random() % std::size(needles)];
+      // The reference: line by line, characters.
+      Integer expectedAt = 0;
+      String expectedLine;
+      std::int64_t before = 0;
+      for (const String& l : lines) {
+        const std::size_t at = l.find(needle);
+        if (at != String::npos) {
+          expectedAt = static_cast<Integer>(at + 1);
+          expectedLine = l;
+          break;
+        }
+        before += static_cast<std::int64_t>(l.size());
+      }
+      SCOPED_TRACE(::testing::Message() << "round " << round << " searching " << ::testing::PrintToString(needle)
+                                        << " UTF-8 " << (encoding == teUtf8));
+      String line;
+      ASSERT_EQ(FindFirstMatchInTextFile(name, needle, false, line, encoding), expectedAt);
+      ASSERT_EQ(line, expectedLine);
+      const Integer total = expectedAt == 0 ? 0 : static_cast<Integer>(before + expectedAt);
+      for (const Integer max : {total, total - 1, Integer{1000}}) {
+        const Integer expected = total != 0 && total <= max ? total : 0;
+        ASSERT_EQ(DetectStringInFile(name, needle, false, max, encoding), expected) << "max " << max;
+      }
+    }
   }
 }
 

@@ -49,24 +49,6 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The offset of the first CR or LF in p[0, n), or n.
-std::size_t FindLineBreak(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\r' || p[i] == '\n') return i;
-  }
-  return n;
-}
-
 // The Windows-1252 characters of the n bytes at p, into out[0, n). Only the
 // bytes 80-9F stand for a character other than their own code, so blocks
 // without them are simply widened.
@@ -119,6 +101,37 @@ std::string EncodingErrorMessage(char32_t cp, std::size_t position, std::size_t 
 }
 
 }  // namespace
+
+namespace {
+std::size_t lineLengthLimit = kMaxLineLength;
+}  // namespace
+
+std::size_t LineLengthLimit() { return lineLengthLimit; }
+
+TLineLengthLimit::TLineLengthLimit(std::size_t limit) : previous_(lineLengthLimit) { lineLengthLimit = limit; }
+
+TLineLengthLimit::~TLineLengthLimit() { lineLengthLimit = previous_; }
+
+ELineTooLong::ELineTooLong(StringView fileName)
+    : EInOutError(100, std::string_view("Line too long (more than " + std::to_string(LineLengthLimit()) +
+                                        " bytes) in " + Quoted(fileName))) {}
+
+std::size_t FindLineBreak(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  }
+  return n;
+}
 
 const char* TextEncodingName(TTextEncoding encoding) { return encoding == teUtf8 ? "UTF-8" : "Windows-1252"; }
 
@@ -388,11 +401,18 @@ void TextFile::ReadLn(String& line) {
     pendingLow_ = 0;
   }
   std::string raw;  // the line's bytes, when they need UTF-8 decoding
+  const std::size_t limit = LineLengthLimit();
+  std::size_t taken = 0;  // the line's bytes so far
   for (;;) {
     if (pos_ == len_ && Fill() == 0) break;
     const char* begin = buf_.data() + pos_;
     const char* end = buf_.data() + len_;
     const char* stop = begin + FindLineBreak(begin, static_cast<std::size_t>(end - begin));
+    taken += static_cast<std::size_t>(stop - begin);
+    if (taken > limit) {
+      pos_ += static_cast<std::size_t>(stop - begin);
+      throw ELineTooLong(name_);
+    }
     if (encoding_ == teCp1252) {
       const std::size_t old = line.size();
       line.resize(old + static_cast<std::size_t>(stop - begin));
@@ -429,6 +449,7 @@ std::int32_t TextFile::ReadInt() {
   while (PeekByte(b) && IsBlankOrLineEnd(b)) ++pos_;
   std::string token;
   while (PeekByte(b) && !IsBlankOrLineEnd(b)) {
+    if (token.size() == LineLengthLimit()) throw ELineTooLong(name_);
     token.push_back(static_cast<char>(b));
     ++pos_;
   }
@@ -476,6 +497,22 @@ void TextFile::SkipBytes(std::size_t count) {
   CheckInput();
   pendingLow_ = 0;
   pos_ += std::min(count, len_ - pos_);
+}
+
+std::size_t TextFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  CheckInput();
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      Fail(100, "Read error in " + Quoted(name_) + ": " + std::strerror(err));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 bool TextFile::Eoln() {

@@ -66,6 +66,43 @@ class ETextEncodingError : public EInOutError {
   TTextEncoding Encoding;
 };
 
+// The longest line the library's line readers take, in bytes of the file:
+// 256 MiB. ReadLn, the readers of lines and words built on text files, and
+// the byte-stream line reader stop at a longer line with an error that says
+// the line is too long (ELineTooLong for text files), before more of it is
+// held, so that an endless line (/dev/zero) fails instead of using up
+// memory.
+constexpr std::size_t kMaxLineLength = std::size_t{256} << 20;
+
+// The limit in force: kMaxLineLength unless a TLineLengthLimit changed it.
+std::size_t LineLengthLimit();
+
+// Sets another line-length limit for the whole process while it lives, and
+// restores the one before when it ends: for tests, which show the limit
+// with lines of a few bytes. Not for use while other threads read lines.
+class TLineLengthLimit {
+ public:
+  explicit TLineLengthLimit(std::size_t limit);
+  ~TLineLengthLimit();
+  TLineLengthLimit(const TLineLengthLimit&) = delete;
+  TLineLengthLimit& operator=(const TLineLengthLimit&) = delete;
+
+ private:
+  std::size_t previous_;
+};
+
+// A line longer than LineLengthLimit(); I/O code 100 (the file cannot be
+// read as text). The message reads, for example:
+//   Line too long (more than 268435456 bytes) in "big.txt"
+class ELineTooLong : public EInOutError {
+ public:
+  explicit ELineTooLong(StringView fileName);
+};
+
+// The offset of the first CR or LF in p[0, n), or n: where a line of text
+// ends. Looks at 16 bytes at a time where the processor can.
+std::size_t FindLineBreak(const char* p, std::size_t n);
+
 // Raises ETextEncodingError for the first character of `text` that
 // `encoding` cannot write (see FirstUnencodableChar); `line` and `fileName`
 // go into the error. Does nothing when every character can be written.
@@ -119,7 +156,9 @@ class TextFile {
 
   // The next line without its line end, which is consumed. At the end of
   // the file returns an empty text (no error); test Eof to tell an empty
-  // last line from the end. Raises 102, 103, or 104 when open for output.
+  // last line from the end. Raises 102, 103, or 104 when open for output,
+  // and ELineTooLong for a line longer than LineLengthLimit() bytes (the
+  // file then stands inside that line).
   String ReadLn();
   // As ReadLn, into `line` (its old contents are replaced), so that a loop
   // over many lines reuses one buffer.
@@ -131,7 +170,7 @@ class TextFile {
   // optional sign up to the next blank, tab, line end or the end of the
   // file, which is not consumed. Returns 0 when only blanks remain. Raises
   // 106 when the token is not such a number or does not fit 32 bits, and
-  // 102, 103, 104 as ReadLn.
+  // 102, 103, 104 and ELineTooLong as ReadLn.
   std::int32_t ReadInt();
   // True when no character remains to be read. Raises 102, 103, or 104
   // when open for output.
@@ -146,6 +185,12 @@ class TextFile {
   std::string_view PeekBytes();
   // Consumes `count` bytes of those PeekBytes gave (at most all of them).
   void SkipBytes(std::size_t count);
+  // Reads up to `count` bytes at `offset` of the open file into `buffer`
+  // without moving the reading position, for readers that look at a
+  // regular file from its end (FileSize() >= 0). Returns the number of
+  // bytes read, fewer only at the end of the file. Raises as ReadLn, and
+  // 100 when the file cannot be read there (a pipe cannot).
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
   // True at the end of the file or when the next character ends a line.
   // Raises as Eof.
   bool Eoln();

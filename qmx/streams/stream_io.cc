@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "qmx/platform/exceptions.h"
+#include "qmx/platform/text_file.h"
 #include "qmx/streams/internal/stream_reader.h"
 
 namespace qmx {
@@ -204,6 +206,10 @@ String ReadLnStream(TStream& stream, bool& endOfStream, int mode) {
     const std::uint8_t* p = in.Data();
     const std::size_t n = in.Available();
     const std::size_t k = FindLineEnd(p, n, mode, prev);
+    if (line.size() + std::min(k + 1, n) > LineLengthLimit()) {
+      // An endless line (/dev/zero) must not use up memory.
+      throw EReadError("Line too long (more than " + std::to_string(LineLengthLimit()) + " bytes)");
+    }
     if (k == n) {
       detail::AppendBytesAsText(line, p, n);
       prev = p[n - 1];

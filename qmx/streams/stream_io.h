@@ -62,7 +62,10 @@ Integer ReadLongintFromStream(TStream& stream, bool& ioError);
 // starts the next line). Control characters are kept. When the stream runs
 // out first, `endOfStream` is set and the line keeps every byte, line-end
 // characters included; an exhausted stream gives "" with endOfStream set.
-// There is no limit on the length of a line.
+// A line longer than LineLengthLimit() bytes (256 MiB, see
+// qmx/platform/text_file.h), line ends included, raises EReadError "Line
+// too long" once that is known, with the stream inside the line: an
+// endless line must not use up memory.
 String ReadLnStream(TStream& stream, bool& endOfStream, int mode);
 
 // The rest of the stream as text; the stream is left at its end. Reads

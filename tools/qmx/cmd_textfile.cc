@@ -86,12 +86,9 @@ int Run(const Args& args, std::ostream& out, std::ostream& err) {
   } else if (action == "tail" && (args.size() == 2 || args.size() == 4)) {
     Integer n = 10;
     if (args.size() == 4 && (args[1] != "-n" || !ParseCount(args[2], n))) return Usage(err, "expected tail [-n N] FILE");
-    Integer lines = 0;
-    const TStrArray last = ReadLastNLinesOfTextFile(FromUtf8(args.back()), n, lines);
-    // The reader puts empty texts in front when the file is shorter; only
-    // the file's own lines are shown.
-    const std::size_t shown = static_cast<std::size_t>(std::min<Integer>(n, lines));
-    for (std::size_t i = last.size() - shown; i < last.size(); ++i) out << ToUtf8(last[i]) << '\n';
+    // Only the file's own lines, read from its end: a huge N costs no more
+    // than the lines the file has.
+    for (const String& line : ReadLastLinesOfTextFile(FromUtf8(args.back()), n)) out << ToUtf8(line) << '\n';
   } else if (action == "find" && (args.size() == 3 || args.size() == 4)) {
     bool ignoreCase = false;
     std::string text;
