@@ -8,6 +8,7 @@
 #include "qmx/filesys/asc_header.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/stream.h"
+#include "qmx/platform/text_file.h"
 #include "qmx/testing/byte_streams.h"
 
 namespace qmx {
@@ -290,6 +291,16 @@ TEST(AscHeaderEncoding, AUtf8FileIsReadAsUtf8AndItsByteOrderMarkSkipped) {
                                h.flags[1], h.flags[2], h.flags[3], c.encoding);
     EXPECT_EQ(h, Expect(0, c.text, 3, 1024, true, false, false, true));
   }
+}
+
+TEST(AscHeaderLongLines, AFirstLineLongerThanTheLimitRaises) {
+  const TLineLengthLimit limit(1000);
+  testing::TempDir dir;
+  const std::string bytes = std::string(5000, 'T') + "\r\n3\r\n100\r\nTRUE FALSE FALSE TRUE\r\n";
+  testing::WriteFileBytes(dir.File("h.asc"), bytes);
+  EXPECT_THROW(ReadFromFile(FromUtf8(dir.File("h.asc").string())), ELineTooLong);
+  TStringStream s{std::string_view(bytes)};
+  EXPECT_THROW(ReadFromStream(s), EReadError);
 }
 
 }  // namespace

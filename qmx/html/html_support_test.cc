@@ -617,5 +617,13 @@ TEST(HtmlProducerEncoding, AUtf8TemplateAndPageKeepEveryCharacter) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("new.html")));
 }
 
+TEST(HtmlProducerRead, ATemplateLineLongerThanTheLimitRaises) {
+  const TLineLengthLimit limit(1000);
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("t.html"), "<p>\r\n" + std::string(3000, 'x') + "\r\n");
+  THtmlProducer p;
+  EXPECT_THROW(p.ReadTemplateFromFile(Name(dir.File("t.html"))), ELineTooLong);
+}
+
 }  // namespace
 }  // namespace qmx

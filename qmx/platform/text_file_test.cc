@@ -532,5 +532,49 @@ TEST_F(TextFileTest, PeekBytesReadsAFileLargerThanItsBufferBlockByBlock) {
   EXPECT_TRUE(seen == big);
 }
 
+// ---- Long lines ------------------------------------------------------------------
+
+TEST_F(TextFileTest, ReadLnStopsAtALineLongerThanTheLimit) {
+  const TLineLengthLimit limit(100);
+  // The long line spans the 64 KiB read blocks; the limit counts bytes, so
+  // a UTF-8 line of 50 two-byte characters is at the limit.
+  std::string utf8Line;
+  for (int i = 0; i < 50; ++i) utf8Line += "\xC3\xA9";
+  testing::WriteFileBytes(Path("lines.txt"), std::string(100, 'a') + "\r\n" + utf8Line + "\n" +
+                                                 std::string(200000, 'b') + "\r\nlast");
+  for (const TTextEncoding encoding : {teCp1252, teUtf8}) {
+    TextFile f(Name("lines.txt"), encoding);
+    f.Reset();
+    EXPECT_EQ(f.ReadLn(), String(100, u'a'));
+    EXPECT_EQ(f.ReadLn().size(), encoding == teUtf8 ? 50u : 100u);
+    try {
+      f.ReadLn();
+      ADD_FAILURE() << "no error";
+    } catch (const ELineTooLong& e) {
+      EXPECT_EQ(e.ErrorCode, 100);
+      EXPECT_EQ(e.Message(), u"Line too long (more than 100 bytes) in \"" + Name("lines.txt") + u"\"");
+    }
+  }
+  // An integer token is held to the same limit.
+  testing::WriteFileBytes(Path("token.txt"), " " + std::string(300, '7'));
+  TextFile f(Name("token.txt"));
+  f.Reset();
+  EXPECT_THROW(f.ReadInt(), ELineTooLong);
+  EXPECT_EQ(LineLengthLimit(), 100u);
+}
+
+TEST(LineLengthLimitTest, IsTheDocumentedLimitOutsideAGuard) {
+  EXPECT_EQ(LineLengthLimit(), std::size_t{256} << 20);
+  {
+    const TLineLengthLimit outer(10);
+    {
+      const TLineLengthLimit inner(20);
+      EXPECT_EQ(LineLengthLimit(), 20u);
+    }
+    EXPECT_EQ(LineLengthLimit(), 10u);
+  }
+  EXPECT_EQ(LineLengthLimit(), kMaxLineLength);
+}
+
 }  // namespace
 }  // namespace qmx

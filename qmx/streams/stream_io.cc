@@ -197,6 +197,17 @@ Double ReadDoubleFromStream(TStream& stream, bool& ioError) { return ReadValue<D
 Single ReadSingleFromStream(TStream& stream, bool& ioError) { return ReadValue<Single>(stream, ioError); }
 Integer ReadLongintFromStream(TStream& stream, bool& ioError) { return ReadValue<Integer>(stream, ioError); }
 
+namespace {
+
+// An endless line (/dev/zero) must not use up memory.
+void CheckLineLength(std::size_t length) {
+  if (length > LineLengthLimit()) {
+    throw EReadError("Line too long (more than " + std::to_string(LineLengthLimit()) + " bytes)");
+  }
+}
+
+}  // namespace
+
 String ReadLnStream(TStream& stream, bool& endOfStream, int mode) {
   endOfStream = false;
   String line;
@@ -206,11 +217,8 @@ String ReadLnStream(TStream& stream, bool& endOfStream, int mode) {
     const std::uint8_t* p = in.Data();
     const std::size_t n = in.Available();
     const std::size_t k = FindLineEnd(p, n, mode, prev);
-    if (line.size() + std::min(k + 1, n) > LineLengthLimit()) {
-      // An endless line (/dev/zero) must not use up memory.
-      throw EReadError("Line too long (more than " + std::to_string(LineLengthLimit()) + " bytes)");
-    }
     if (k == n) {
+      CheckLineLength(line.size() + n);
       detail::AppendBytesAsText(line, p, n);
       prev = p[n - 1];
       in.Consume(n);
@@ -223,6 +231,7 @@ String ReadLnStream(TStream& stream, bool& endOfStream, int mode) {
     std::size_t keep = k + 1;
     int dropped = 0;
     for (; dropped < 2 && keep > 0 && (p[keep - 1] == 10 || p[keep - 1] == 13); ++dropped) --keep;
+    CheckLineLength(line.size() + keep);
     if (line.empty()) return detail::BytesAsText(p, keep);
     detail::AppendBytesAsText(line, p, keep);
     if (dropped < 2 && keep == 0 && !line.empty() && (line.back() == 10 || line.back() == 13)) line.pop_back();

@@ -63,9 +63,9 @@ Integer ReadLongintFromStream(TStream& stream, bool& ioError);
 // out first, `endOfStream` is set and the line keeps every byte, line-end
 // characters included; an exhausted stream gives "" with endOfStream set.
 // A line longer than LineLengthLimit() bytes (256 MiB, see
-// qmx/platform/text_file.h), line ends included, raises EReadError "Line
-// too long" once that is known, with the stream inside the line: an
-// endless line must not use up memory.
+// qmx/platform/text_file.h) raises EReadError "Line too long" once that is
+// known, with the stream inside the line: an endless line must not use up
+// memory.
 String ReadLnStream(TStream& stream, bool& endOfStream, int mode);
 
 // The rest of the stream as text; the stream is left at its end. Reads

@@ -10,6 +10,7 @@
 
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/stream.h"
+#include "qmx/platform/text_file.h"
 #include "qmx/streams/internal/stream_reader.h"
 #include "qmx/streams/stream_io.h"
 #include "qmx/testing/byte_streams.h"
@@ -325,6 +326,25 @@ TEST_P(StreamReaders, ReadLnStreamAcrossBlockBoundaries) {
       EXPECT_EQ(s->Position(), static_cast<std::int64_t>(length + 2));
       EXPECT_EQ(RestOf(*s), "tail");
     }
+  }
+}
+
+// A line longer than the limit raises instead of growing without bound;
+// a line at the limit is read.
+TEST_P(StreamReaders, ReadLnStreamStopsAtALineLongerThanTheLimit) {
+  const TLineLengthLimit limit(600);
+  for (int mode : {0, 2, 4, 7}) {
+    SCOPED_TRACE(mode);
+    // (In mode 7 the whole stream is one line.)
+    auto fits = Make(std::string(600, 'x') + (mode == 7 ? "" : "\r\nnext"));
+    bool eos = true;
+    EXPECT_EQ(ReadLnStream(*fits, eos, mode), String(600, u'x'));
+    // Read up to the long line, which raises.
+    auto over = Make("a\r\n" + std::string(2000, 'x') + "\r\nnext");
+    int lines = 0;
+    EXPECT_THROW(
+        for (eos = false; !eos && lines < 5; ++lines) EXPECT_LE(ReadLnStream(*over, eos, mode).size(), 600u),
+        EReadError);
   }
 }
 
