@@ -218,7 +218,8 @@ String ReadLnStream(TStream& stream, bool& endOfStream, int mode) {
     const std::size_t n = in.Available();
     const std::size_t k = FindLineEnd(p, n, mode, prev);
     if (k == n) {
-      CheckLineLength(line.size() + n);
+      // Up to two line-end characters at the end may still be dropped.
+      CheckLineLength(line.size() + n - std::min<std::size_t>(2, line.size() + n));
       detail::AppendBytesAsText(line, p, n);
       prev = p[n - 1];
       in.Consume(n);
@@ -231,10 +232,13 @@ String ReadLnStream(TStream& stream, bool& endOfStream, int mode) {
     std::size_t keep = k + 1;
     int dropped = 0;
     for (; dropped < 2 && keep > 0 && (p[keep - 1] == 10 || p[keep - 1] == 13); ++dropped) --keep;
-    CheckLineLength(line.size() + keep);
-    if (line.empty()) return detail::BytesAsText(p, keep);
+    if (line.empty()) {
+      CheckLineLength(keep);
+      return detail::BytesAsText(p, keep);
+    }
     detail::AppendBytesAsText(line, p, keep);
     if (dropped < 2 && keep == 0 && !line.empty() && (line.back() == 10 || line.back() == 13)) line.pop_back();
+    CheckLineLength(line.size());
     return line;
   }
   in.Finish();
