@@ -1,7 +1,7 @@
 # Script tests of `qmx copy` and `qmx trash`: what a copy writes into, the
 # permission bits of what it writes, sparse files, and what the trash tells.
-# Included from tools/qmx/CMakeLists.txt inside if(QMX_BUILD_TESTS).
 
+if(QMX_BUILD_TESTS)
 # A FIFO, a device node or a socket as the destination is never replaced by
 # a file: a FIFO without a reader and a socket are refused at once, a FIFO
 # with a reader and a device are written in place. Only nodes made in the
@@ -135,3 +135,4 @@ qmx_cli_test(trash_on_another_file_system [[
   ' sh $T $QMX; s=$?
   [ $s -ne 77 ] || { echo "cannot mount a file system here: skipped"; exit 0; }
   exit $s ]])
+endif()
