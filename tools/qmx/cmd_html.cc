@@ -171,10 +171,9 @@ constexpr Option kHtmlWordsOptions[] = {{"--skip-numbers", false}, kEncodingOpti
 // follows is carried into the next block as the few characters that stand
 // for its state (a word of one or of two or more characters, its first
 // character, an open tag), so memory stays flat whatever the input holds.
-Integer CountWordsHTMLOfStream(TStream& input, TTextEncoding encoding, bool skipNumbers, Boolean& inTag) {
+Integer CountWordsHTMLOfStream(TStream& input, BlockDecoder decoder, bool skipNumbers, Boolean& inTag) {
   constexpr std::int64_t kBlock = 1 << 20;
   std::unique_ptr<char[]> block(new char[kBlock]);
-  BlockDecoder decoder(encoding);
   String text;
   std::int64_t words = 0;
   auto countUpToLastCut = [&] {
@@ -236,9 +235,9 @@ int RunHtmlWords(const Args& args, std::ostream& out, std::ostream& err) {
   Integer count = 0;
   try {
     const String file = FromUtf8(name);
-    const TTextEncoding encoding = EncodingOfFile(choice, file);
     TFileStream stream(file, fmOpenRead);
-    count = CountWordsHTMLOfStream(stream, encoding, skipNumbers, inTag);
+    count = CountWordsHTMLOfStream(stream, BlockDecoder([&] { return EncodingOfFile(choice, file); }), skipNumbers,
+                                   inTag);
   } catch (const std::exception& e) {
     err << "qmx htmlwords: " << DescribeError(e, name) << "\n";
     return 1;

@@ -18,15 +18,15 @@ namespace {
 
 constexpr std::int64_t kBlock = 1 << 20;
 
-// The words of a byte stream read in `encoding`, one block at a time. A
+// The words of a byte stream that `decoder` makes characters of, one block
+// at a time. A
 // word that crosses a block boundary is carried into the next block; since
 // only "two or more characters" matters for a word not yet ended, at most
 // two of its characters are carried, so memory stays flat however long the
 // input or its words are. A UTF-8 byte-order mark at the start is no word.
-Integer CountWordsOfStream(TStream& input, TTextEncoding encoding) {
+Integer CountWordsOfStream(TStream& input, BlockDecoder decoder) {
   std::unique_ptr<char[]> block(new char[kBlock]);
   String carry;
-  BlockDecoder decoder(encoding);
   Integer words = 0;
   for (;;) {
     const std::int64_t got = input.Read(block.get(), kBlock);
@@ -75,11 +75,11 @@ int RunWords(const Args& args, std::ostream& out, std::ostream& err) {
       Integer n = 0;
       if (name == "-") {
         StandardInput input;
-        n = CountWordsOfStream(input, choice == EncodingChoice::kCp1252 ? teCp1252 : teUtf8);
+        n = CountWordsOfStream(input, BlockDecoder(choice == EncodingChoice::kCp1252 ? teCp1252 : teUtf8));
       } else {
         const String file = FromUtf8(name);
         TFileStream stream(file, fmOpenRead);
-        n = CountWordsOfStream(stream, EncodingOfFile(choice, file));
+        n = CountWordsOfStream(stream, BlockDecoder([&] { return EncodingOfFile(choice, file); }));
       }
       total += n;
       out << n;

@@ -81,6 +81,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 void BlockDecoder::Decode(std::string_view bytes, String& text) {
+  if (!known_) {
+    encoding_ = encodingOf_();
+    known_ = true;
+  }
   if (encoding_ != teUtf8) {
     text += FromCp1252(bytes);
     return;

@@ -11,8 +11,10 @@
 // always UTF-8.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
@@ -73,7 +75,10 @@ void SkipByteOrderMark(TStream& stream);
 // a block cuts wait for the next block.
 class BlockDecoder {
  public:
-  explicit BlockDecoder(TTextEncoding encoding) : encoding_(encoding) {}
+  explicit BlockDecoder(TTextEncoding encoding) : encoding_(encoding), known_(true) {}
+  // The encoding is asked of `encodingOf` once the first block is there, so
+  // that a stream that cannot be read fails with its own error first.
+  explicit BlockDecoder(std::function<TTextEncoding()> encodingOf) : encodingOf_(std::move(encodingOf)) {}
   // Appends the characters of the next block of bytes to `text`.
   void Decode(std::string_view bytes, String& text);
   // Appends what is left at the end of the input (a cut sequence reads as
@@ -81,7 +86,9 @@ class BlockDecoder {
   void Finish(String& text);
 
  private:
-  TTextEncoding encoding_;
+  TTextEncoding encoding_ = teUtf8;
+  bool known_ = false;
+  std::function<TTextEncoding()> encodingOf_;
   bool atStart_ = true;
   std::string pending_;  // bytes of a sequence still to be completed
 };

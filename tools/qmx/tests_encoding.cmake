@@ -18,11 +18,11 @@ qmx_cli_test(textfile_reads_each_encoding [[
     [ "$($QMX textfile tail -n 1 $T/$f.txt)" = "zwei grün" ] || { echo "tail of $f"; exit 1; }
   done
   [ "$($QMX textfile find grün $T/bom.txt)" = "1:grün" ] || { echo "the mark counted: $($QMX textfile find grün $T/bom.txt)"; exit 1; }
-  [ "$($QMX textfile tail $T/bom.txt | head -1 | od -An -c | tr -d ' \n')" = "gr303274n" ] || { echo "the mark printed"; exit 1; }
+  [ "$($QMX textfile tail $T/bom.txt | head -1 | od -An -c | tr -d ' \n')" = 'gr303274n\n' ] || { echo "the mark printed"; exit 1; }
   [ "$($QMX textfile count $T/only-bom.txt)" = 0 ] || { echo "a lone mark is a line"; exit 1; }
   # Asked for explicitly, the encoding wins over what the bytes suggest.
   [ "$($QMX textfile tail --encoding cp1252 -n 1 $T/plain.txt)" = "zwei grÃ¼n" ] || { echo "cp1252 not taken"; exit 1; }
-  [ "$($QMX textfile --encoding utf8 tail -n 1 $T/cp.txt | od -An -tx1 | tr -d ' \n')" = "7a77656920677265efbfbd6e0a" ] || { echo "utf8 not taken"; exit 1; }
+  [ "$($QMX textfile --encoding utf8 tail -n 1 $T/cp.txt | od -An -tx1 | tr -d ' \n')" = "7a776569206772efbfbd6e0a" ] || { echo "utf8 not taken"; exit 1; }
   $QMX textfile --encoding latin1 count $T/cp.txt 2> $T/err; s=$?
   [ $s -eq 2 ] && grep -q "bad encoding 'latin1'" $T/err || { echo "bad encoding: exit $s"; cat $T/err; exit 1; } ]])
 
@@ -68,10 +68,10 @@ qmx_cli_test(label_caption_encodings [[
 # label read tells a missing element from one the file's end cut short.
 qmx_cli_test(label_read_missing_or_cut_short [[
   $QMX label write --id a --out $T/l.xml || exit 1
-  $QMX label read --id b $T/l.xml 2> $T/err; s=$?
+  $QMX label read $T/l.xml --id b 2> $T/err; s=$?
   [ $s -eq 1 ] && grep -q 'no text label element with id "b"' $T/err || { echo "missing: exit $s"; cat $T/err; exit 1; }
   head -c 200 $T/l.xml > $T/cut.xml
-  $QMX label read --id a $T/cut.xml 2> $T/err; s=$?
+  $QMX label read $T/cut.xml --id a 2> $T/err; s=$?
   [ $s -eq 1 ] && grep -q 'with id "a" .* is cut short' $T/err || { echo "cut short: exit $s"; cat $T/err; exit 1; } ]])
 
 # label write to standard output needs no temporary folder and leaves no
