@@ -39,25 +39,20 @@ bool IsRegularFile(StringView fileName) {
 }
 
 void RequireEncodable(StringView text, TTextEncoding encoding, const std::string& what) {
-  const std::size_t unit = FirstUnencodableChar(text, encoding);
-  if (unit == 0) return;
-  // The position in characters: a surrogate pair before it is one.
-  std::size_t position = 0;
-  std::size_t i = 0;
-  while (i < unit - 1) {
-    NextCodePoint(text, i);
-    ++position;
+  try {
+    CheckEncodable(text, encoding, u"");
+  } catch (const ETextEncodingError& e) {
+    // The library names a file; here the text is a value of the command.
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(e.CodePoint));
+    String shown;
+    const bool surrogate = e.CodePoint >= 0xD800 && e.CodePoint <= 0xDFFF;
+    if (!surrogate) AppendCodePoint(shown, e.CodePoint);
+    throw UnencodableText{"character " + std::to_string(e.Position) + " of " + what + ", " +
+                          (surrogate ? std::string() : "\"" + ToUtf8(shown) + "\" ") + "(" + code +
+                          "), cannot be written in " + TextEncodingName(encoding)};
   }
-  const std::size_t at = i;
-  const char32_t cp = NextCodePoint(text, i);
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-  const bool lone = i - at == 1 && (IsHighSurrogate(text[at]) || IsLowSurrogate(text[at]));
-  throw UnencodableText{"character " + std::to_string(position + 1) + " of " + what + ", " +
-                        (lone ? std::string() : "\"" + ToUtf8(text.substr(at, i - at)) + "\" ") + "(" + code +
-                        "), cannot be written in " + TextEncodingName(encoding)};
 }
-
 
 namespace {
 

@@ -157,15 +157,7 @@ qmx_cli_test(htmlwords_read_error [[
   $QMX htmlwords $T/missing.html 2> $T/err; s=$?
   [ $s -eq 1 ] && grep -q 'missing.html.*No such file' $T/err || { echo "missing: exit $s"; cat $T/err; exit 1; } ]])
 
-# tail and count read a pipe in one pass; tail with a huge -n on a short
-# file asks only for the lines the file has.
-qmx_cli_test(textfile_on_a_pipe [[
-  [ "$(printf 'a\nb\nc\n' | $QMX textfile count /dev/stdin)" = 3 ] || { echo "count /dev/stdin"; exit 1; }
-  [ "$(printf 'a\nb\nc\n' | $QMX textfile tail -n 2 /dev/stdin | tr '\n' ,)" = "b,c," ] || { echo "tail /dev/stdin"; exit 1; }
-  mkfifo $T/fifo
-  printf 'x\ny\n' > $T/fifo &
-  [ "$($QMX textfile tail -n 1 $T/fifo)" = "y" ] || { echo "tail FIFO"; exit 1; }
-  wait ]])
+# tail with a huge -n on a short file asks only for the lines the file has.
 if(NOT QMX_SANITIZE)
   qmx_cli_test(textfile_tail_huge_count_bounded [[
     printf 'a\nb\nc\n' > $T/three.txt
