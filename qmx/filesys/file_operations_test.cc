@@ -1,10 +1,8 @@
 #include "qmx/testing/test_support.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "qmx/platform/file_system.h"
 #include "qmx/platform/trash.h"
 #include "qmx/testing/mapped_drive.h"
+#include "qmx/testing/special_files.h"
 
 namespace qmx {
 namespace {
@@ -227,18 +226,11 @@ TEST_F(FileCopyTest, LinksFifosDevicesAndSocketsAsDestinations) {
   EXPECT_EQ(ModeOf(t_.Host("fifo")), 0600u);
 
   // A socket is no file to write.
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  struct sockaddr_un addr {};
-  addr.sun_family = AF_UNIX;
-  const std::string sockPath = t_.Host("sock").string();
-  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
-  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  const testing::BoundSocket sock(t_.Host("sock"));
+  ASSERT_TRUE(sock.Bound());
   EXPECT_EQ(FileCopyFeedBk(t_.Lib("src.txt"), t_.Lib("sock"), false, nullptr, reason), -2);
   EXPECT_NE(reason.find(u"socket"), String::npos) << ToUtf8(reason);
   EXPECT_TRUE(fs::is_socket(t_.Host("sock")));
-  ::close(sock);
 
   // Device nodes made here (the null and the full device), where the
   // process may make them.

@@ -1,10 +1,8 @@
 #include "qmx/testing/test_support.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "qmx/platform/file_ops.h"
+#include "qmx/testing/special_files.h"
 
 namespace qmx {
 namespace {
@@ -203,16 +202,9 @@ TEST(FileReplacement, DevicesAndFifosAreWrittenInPlace) {
   ::close(reader);
   EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
 
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  struct sockaddr_un addr {};
-  addr.sun_family = AF_UNIX;
-  const std::string sockPath = dir.File("sock").string();
-  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
-  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  const testing::BoundSocket sock(dir.File("sock"));
+  ASSERT_TRUE(sock.Bound());
   EXPECT_THROW(TFileReplacement(Name(dir.File("sock"))), EInOutError);
-  ::close(sock);
   EXPECT_TRUE(std::filesystem::is_socket(dir.File("sock")));
 
   if (::mknod(dir.File("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
