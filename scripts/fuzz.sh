@@ -11,7 +11,8 @@
 # $QMX_FUZZ_BUILD/findings/<target>/, the log to $QMX_FUZZ_BUILD/logs/.
 # The build folder is $QMX_FUZZ_BUILD (default build-fuzz). Exits non-zero
 # when any target finds a fault. -n skips set-up and build (the targets as
-# they were last built).
+# they were last built). A file fuzz/<target>.flags adds libFuzzer flags to
+# that target's run (one line, such as -max_len=140000).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds=20
@@ -52,10 +53,14 @@ run_one() {
   local t="$1"
   local corpus="$build/corpus/$t" findings="$build/findings/$t" log="$build/logs/$t.log"
   mkdir -p "$corpus" "$findings" "$build/logs" "$here/fuzz/corpus/$t"
+  # fuzz/<target>.flags: more libFuzzer flags for that target, such as a
+  # -max_len that lets inputs reach the readers' 64 KiB block borders.
+  local extra=()
+  if [[ -f "$here/fuzz/$t.flags" ]]; then read -r -a extra < "$here/fuzz/$t.flags"; fi
   # -timeout: one input taking 10 s counts as a hang; -rss_limit_mb and
   # -malloc_limit_mb: unbounded allocation counts as a finding.
   if "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$findings/" \
+       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" \
        "$corpus" "$here/fuzz/corpus/$t" >"$log" 2>&1; then
     local execs
     execs="$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')"
