@@ -554,11 +554,6 @@ TSize PaintText(TPixelSurface& surface, const TFont& font, std::int64_t x, std::
   return size;
 }
 
-void DrawText(TPixelSurface& surface, const TFont& font, std::int64_t x, std::int64_t y, StringView text,
-              std::uint32_t rgb) {
-  PaintText(surface, font, x, y, text, nullptr, &rgb);
-}
-
 TTextMetric FontMetrics(const TFont& font) {
   TTextMetric tm;
   // The TrueType flag follows the format the catalog reports for the name.

@@ -24,22 +24,19 @@ namespace qmx::detail {
 // be found.
 TSize MeasureText(const TFont& font, StringView text);
 
-// Draws `text` with its top-left corner at (x, y) in colour `rgb`, clipped to
-// the surface; underline and strike-out as bars one pixel or more thick.
-void DrawText(TPixelSurface& surface, const TFont& font, std::int64_t x, std::int64_t y, StringView text,
-              std::uint32_t rgb);
-
 // Measures `text` and, in the same pass, fills its box (x, y, x + width,
-// y + height) with `*boxRgb` when that is given, then draws the text in
-// `*textRgb` when that is given. Returns the measured extent, as
-// MeasureText does.
+// y + height) with `*boxRgb` when that is given, then draws the text with
+// its top-left corner at (x, y) in `*textRgb` when that is given, clipped
+// to the surface; underline and strike-out as bars one pixel or more
+// thick. Returns the measured extent, as MeasureText does.
 TSize PaintText(TPixelSurface& surface, const TFont& font, std::int64_t x, std::int64_t y, StringView text,
                 const std::uint32_t* boxRgb, const std::uint32_t* textRgb);
 
 TTextMetric FontMetrics(const TFont& font);
 
-// The same results as MeasureText, DrawText and FontMetrics, with every
-// glyph loaded and rendered afresh and the pixel size set on each call.
+// The same results as MeasureText, PaintText's drawing and FontMetrics,
+// with every glyph loaded and rendered afresh and the pixel size set on
+// each call.
 TSize MeasureTextDirect(const TFont& font, StringView text);
 void DrawTextDirect(TPixelSurface& surface, const TFont& font, std::int64_t x, std::int64_t y, StringView text,
                     std::uint32_t rgb);
