@@ -172,6 +172,9 @@ class TCopySource {
   std::uint32_t Mode() const { return mode_; }
   std::uint64_t Device() const { return device_; }
   std::uint64_t Inode() const { return inode_; }
+  // True when a copy from it has left out holes (the copy's length must
+  // then be set at the end).
+  bool SkippedHoles() const { return skippedHoles_; }
   void Close();
 
  private:
@@ -179,11 +182,13 @@ class TCopySource {
                                   std::int64_t maxBytes);
   int fd_ = -1;
   std::int64_t size_ = 0;
+  std::int64_t blocks_ = 0;  // 512-byte blocks it takes on the disk
   std::int64_t modifiedNs_ = 0;
   std::uint32_t mode_ = 0;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
   bool rangeCopy_ = true;  // false once the host refused copy_file_range
+  bool skippedHoles_ = false;
   String problem_;
 };
 
