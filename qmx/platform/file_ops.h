@@ -146,9 +146,9 @@ struct TCopyPiece {
   int Errno = 0;  // the system's error of the failure
 };
 
-// A file opened to be copied from. While it is open, the layer's writers
-// cannot open it for replacing, and it cannot be opened while one of them
-// writes it (advisory locks of the open file).
+// A file opened to be copied from. While it is open it holds a shared
+// advisory lock of the open file, so that writers who honour such locks are
+// refused, and it is not opened while a writer holds an exclusive one.
 class TCopySource {
  public:
   TCopySource() = default;
@@ -160,7 +160,7 @@ class TCopySource {
   // no permission, a missing folder), EInOutError is raised with code 2, 3
   // or 5, the name and the system's reason. False, with Problem() saying
   // why, when it is no regular file (a FIFO or device, which a copy would
-  // wait on) or one of the layer's writers has it open.
+  // wait on) or a writer holds an exclusive lock on it.
   bool Open(StringView name);
   // The same for a host path taken as it is; `name` is used in messages.
   bool OpenHostPath(const std::string& host, StringView name);
