@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qmx/platform/string.h"
+#include "qmx/platform/text_file.h"
 
 namespace qmx::python {
 
@@ -32,6 +33,12 @@ struct PathArg {
 // The host path (a `str`, as os.fsdecode gives it) of a library name
 // ("X:\..."); the name itself when it has no host path.
 py::str LibNameToPy(StringView name);
+
+// The text encoding named by `name`: "cp1252" (or "windows-1252": one byte
+// per character, every byte kept), "utf-8" (or "utf8"), or, where
+// `fileForAuto` is given, "auto": judged from the file's first bytes.
+// Raises ValueError for other names.
+TTextEncoding EncodingArg(const std::string& name, const PathArg* fileForAuto = nullptr);
 
 // The module's exception classes, made by RegisterErrors.
 struct ErrorClasses {

@@ -48,6 +48,7 @@ class PyBitmap {
     py::array view(py::dtype::of<std::uint8_t>(), {h, w, py::ssize_t{4}}, {w * 4, py::ssize_t{4}, py::ssize_t{1}},
                    data != nullptr ? data : kNoPixels, self);
     view.attr("setflags")(py::arg("write") = false);
+    b.PixelViewsAlive();  // drops the references of arrays gone, so the list stays short
     b.views_.append(py::weakref(view));
     return view;
   }

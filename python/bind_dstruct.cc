@@ -415,6 +415,12 @@ Variant VariantFromPy(const py::handle& value) {
   throw py::type_error("a value is None, bool, int, float or str");
 }
 
+py::list KeysOf(const TAssocArray& a) {
+  py::list keys;
+  for (Integer i = 1; i <= a.NumEntries(); ++i) keys.append(TextToPy(a.Keys(i)));
+  return keys;
+}
+
 void BindAssocArray(py::module_& m) {
   py::class_<TAssocArray>(m, "TAssocArray",
                           "A mapping of text keys to values (None, bool, int, float, str), keys compared "
@@ -446,18 +452,8 @@ void BindAssocArray(py::module_& m) {
            [](const TAssocArray& a, const py::handle& key) {
              return py::isinstance<py::str>(key) && !a.Resolve(TextFromPy(key)).IsNull();
            })
-      .def("__iter__",
-           [](const TAssocArray& a) {
-             py::list keys;
-             for (Integer i = 1; i <= a.NumEntries(); ++i) keys.append(TextToPy(a.Keys(i)));
-             return py::iter(keys);
-           })
-      .def("keys",
-           [](const TAssocArray& a) {
-             py::list keys;
-             for (Integer i = 1; i <= a.NumEntries(); ++i) keys.append(TextToPy(a.Keys(i)));
-             return keys;
-           })
+      .def("__iter__", [](const TAssocArray& a) { return py::iter(KeysOf(a)); })
+      .def("keys", &KeysOf, "The keys in order of addition.")
       .def("values",
            [](const TAssocArray& a) {
              py::list values;

@@ -16,6 +16,14 @@
 
 namespace qmx::python {
 
+TTextEncoding EncodingArg(const std::string& name, const PathArg* fileForAuto) {
+  if (name == "cp1252" || name == "windows-1252") return teCp1252;
+  if (name == "utf-8" || name == "utf8") return teUtf8;
+  if (name == "auto" && fileForAuto != nullptr) return DetectTextEncoding(fileForAuto->value);
+  throw py::value_error(std::string("encoding must be 'cp1252', 'utf-8'") + (fileForAuto ? " or 'auto'" : "") +
+                        ", not '" + name + "'");
+}
+
 namespace {
 
 // A text file opened by name; closed by close(), by the end of a with
@@ -23,13 +31,7 @@ namespace {
 class PyTextFile {
  public:
   PyTextFile(const PathArg& path, const std::string& mode, const std::string& encoding) : mode_(mode) {
-    if (encoding == "cp1252" || encoding == "windows-1252") {
-      file_.SetEncoding(teCp1252);
-    } else if (encoding == "utf-8" || encoding == "utf8") {
-      file_.SetEncoding(teUtf8);
-    } else {
-      throw py::value_error("encoding must be 'cp1252' or 'utf-8'");
-    }
+    file_.SetEncoding(EncodingArg(encoding, mode == "r" ? &path : nullptr));
     file_.Assign(path.value);
     if (mode == "r") {
       file_.Reset();
@@ -118,7 +120,8 @@ void BindFiles(py::module_& m) {
   py::class_<PyTextFile>(m, "TextFile",
                          "A text file of the library, opened by name: mode 'r' (read), 'w' (create or empty, "
                          "then write), 'a' (append to an existing file); encoding 'cp1252' (one byte per "
-                         "character, every byte kept) or 'utf-8'. Lines end at CR LF, LF or a lone CR when "
+                         "character, every byte kept), 'utf-8', or for reading 'auto' (judged from the "
+                         "first 64 KiB). Lines end at CR LF, LF or a lone CR when "
                          "read; write_line ends them with CR LF. A context manager; iteration gives the lines. "
                          "Failures raise InOutError with the I/O code.")
       .def(py::init<const PathArg&, const std::string&, const std::string&>(), py::arg("path"), py::arg("mode") = "r",
@@ -158,46 +161,52 @@ void BindFiles(py::module_& m) {
       .value("tftUTF8", tftUTF8)
       .value("tftUnknown", tftUnknown)
       .export_values();
+  m.def(
+      "detect_text_encoding",
+      [](const PathArg& p) { return DetectTextEncoding(p.value) == teUtf8 ? "utf-8" : "cp1252"; }, py::arg("path"),
+      "'utf-8' when the file has a UTF-8 byte-order mark or its first 64 KiB are valid UTF-8, else "
+      "'cp1252'. The functions that read a named file take encoding='auto' for this choice.");
   m.def("check_text_file_type", [](const PathArg& p) { return CheckTextFileType(p.value); }, py::arg("path"),
         "The encoding the first four bytes of a file show (byte-order marks, RTF).");
   m.def(
       "count_lines_in_text_file",
-      [](const PathArg& p, py::object progress) {
+      [](const PathArg& p, py::object progress, const std::string& encoding) {
         TFeedbackProc feedback;
         if (!progress.is_none()) feedback = [progress](TObject*, Double count, Double) { progress(static_cast<Integer>(count)); };
-        return CountLinesInTextFile(p.value, feedback);
+        return CountLinesInTextFile(p.value, feedback, EncodingArg(encoding, &p));
       },
-      py::arg("path"), py::arg("progress") = py::none(),
+      py::arg("path"), py::arg("progress") = py::none(), py::arg("encoding") = "cp1252",
       "The number of lines (a last line without line end counts). progress(count) is called at every "
       "1000 lines; an exception it raises ends the count and propagates.");
   m.def(
       "read_last_lines",
-      [](const PathArg& p, Integer n) {
+      [](const PathArg& p, Integer n, const std::string& encoding) {
         Integer total = 0;
-        const TStrArray lines = ReadLastNLinesOfTextFile(p.value, n, total);
+        const TStrArray lines = ReadLastNLinesOfTextFile(p.value, n, total, EncodingArg(encoding, &p));
         py::list out;
         for (const String& s : lines) out.append(TextToPy(s));
         return py::make_tuple(out, total);
       },
-      py::arg("path"), py::arg("n"),
+      py::arg("path"), py::arg("n"), py::arg("encoding") = "cp1252",
       "(the last n lines, oldest first, padded in front with '' when the file has fewer; the file's line count).");
   m.def(
       "detect_string_in_file",
-      [](const PathArg& p, const String& text, bool ignoreCase, Integer maxPosition) {
-        return DetectStringInFile(p.value, text, ignoreCase, maxPosition);
+      [](const PathArg& p, const String& text, bool ignoreCase, Integer maxPosition, const std::string& encoding) {
+        return DetectStringInFile(p.value, text, ignoreCase, maxPosition, EncodingArg(encoding, &p));
       },
       py::arg("path"), py::arg("text"), py::arg("ignore_case") = false, py::arg("max_position") = 0x7FFFFFFF,
+      py::arg("encoding") = "cp1252",
       "The 1-based position of text counted over the characters of the lines without line ends, when it "
       "starts at or before max_position; 0 otherwise.");
   m.def(
       "find_first_match_in_text_file",
-      [](const PathArg& p, const String& text, bool ignoreCase) -> py::object {
+      [](const PathArg& p, const String& text, bool ignoreCase, const std::string& encoding) -> py::object {
         String line;
-        const Integer pos = FindFirstMatchInTextFile(p.value, text, ignoreCase, line);
+        const Integer pos = FindFirstMatchInTextFile(p.value, text, ignoreCase, line, EncodingArg(encoding, &p));
         if (pos == 0) return py::none();
         return py::make_tuple(pos, TextToPy(line));
       },
-      py::arg("path"), py::arg("text"), py::arg("ignore_case") = false,
+      py::arg("path"), py::arg("text"), py::arg("ignore_case") = false, py::arg("encoding") = "cp1252",
       "(1-based position within its line, the line) of the first occurrence of text; None when there is none.");
   m.def("ensure_crlf_in_file", [](const PathArg& in, const PathArg& out) { EnsureCRLFInFile(in.value, out.value); },
         py::arg("input"), py::arg("output"),
@@ -205,16 +214,17 @@ void BindFiles(py::module_& m) {
         "Raises InOutError (code 5) when both name the same file.");
   m.def(
       "append_to_text_file",
-      [](const PathArg& p, const py::object& lines) {
+      [](const PathArg& p, const py::object& lines, const std::string& encoding) {
+        const TTextEncoding e = EncodingArg(encoding);
         if (py::isinstance<py::str>(lines)) {
-          AppendToTextFile(p.value, TextFromPy(lines));
+          AppendToTextFile(p.value, TextFromPy(lines), e);
           return;
         }
         TStringList list;
         for (py::handle line : lines) list.Add(TextFromPy(line));
-        AppendToTextFile(p.value, list);
+        AppendToTextFile(p.value, list, e);
       },
-      py::arg("path"), py::arg("lines"),
+      py::arg("path"), py::arg("lines"), py::arg("encoding") = "cp1252",
       "Appends a line (a str) or each line of an iterable, each with CR LF; creates a missing file, never "
       "empties an existing one.");
 
@@ -268,8 +278,8 @@ void BindFiles(py::module_& m) {
       py::arg("source"), py::arg("dest"), py::arg("keep_attributes") = false, py::arg("progress") = py::none(),
       "Copies a file (into dest when it is a folder). progress(bytes_copied, size) is called before each "
       "8 KiB block and at the end; returning False aborts the copy, and an exception it raises aborts it "
-      "and propagates. Returns True when copied, False when aborted (a partial file is kept only where no "
-      "destination existed). Raises OSError (attribute status -1..-4) when the copy fails and InOutError "
+      "and propagates. Returns True when copied, False when the callback stopped it (a partial file is kept "
+      "only where no destination existed; a stop asked for at the last report leaves the copy complete). Raises OSError (attribute status -1..-4) when the copy fails and InOutError "
       "for a missing source.");
   m.def(
       "copy_tree",

@@ -90,10 +90,21 @@ void BindWeb(py::module_& m) {
       .def("convert", &PyHtmlProducer::Convert, "The converted page (also kept as converted_html).")
       .def_property_readonly("converted_html",
                              [](PyHtmlProducer& p) { return TextToPy(p.Producer().ConvertedHTML()); })
-      .def("read_template", [](PyHtmlProducer& p, const PathArg& path) { p.Producer().ReadTemplateFromFile(path.value); },
-           py::arg("path"), "The template becomes the lines of a file (Windows-1252), each with CR LF.")
-      .def("write", [](PyHtmlProducer& p, const PathArg& path) { p.Producer().WriteConvertedHTMLToFile(path.value); },
-           py::arg("path"), "Writes converted_html (Windows-1252) to a file, replaced only when complete.")
+      .def(
+          "read_template",
+          [](PyHtmlProducer& p, const PathArg& path, const std::string& encoding) {
+            p.Producer().ReadTemplateFromFile(path.value, EncodingArg(encoding, &path));
+          },
+          py::arg("path"), py::arg("encoding") = "cp1252",
+          "The template becomes the lines of a file, each with CR LF (encoding 'cp1252', 'utf-8' or 'auto').")
+      .def(
+          "write",
+          [](PyHtmlProducer& p, const PathArg& path, const std::string& encoding) {
+            p.Producer().WriteConvertedHTMLToFile(path.value, EncodingArg(encoding));
+          },
+          py::arg("path"), py::arg("encoding") = "cp1252",
+          "Writes converted_html to a file ('cp1252' or 'utf-8'), replaced only when complete; a character the "
+          "encoding cannot write raises InOutError before anything is written.")
       .def("__repr__", [](PyHtmlProducer& p) {
         return "<qmx.THtmlProducer template of " + std::to_string(p.Producer().Template().size()) + " characters>";
       });

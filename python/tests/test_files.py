@@ -164,6 +164,13 @@ def test_an_exception_in_copy_progress_aborts_and_propagates(tmp_path, big_sourc
     assert dest.read_bytes() == source.read_bytes()
 
 
+def test_a_stop_at_the_last_report_does_not_stick_to_the_next_copy(tmp_path, big_source):
+    assert qmx.file_copy(big_source, tmp_path / "a.bin", progress=lambda done, size: done < size) is False
+    assert (tmp_path / "a.bin").read_bytes() == big_source.read_bytes()  # it was complete all the same
+    assert qmx.file_copy(big_source, tmp_path / "b.bin")
+    assert (tmp_path / "b.bin").read_bytes() == big_source.read_bytes()
+
+
 def test_file_copy_failures(tmp_path, source):
     with pytest.raises(qmx.InOutError):
         qmx.file_copy(tmp_path / "missing", tmp_path / "x")
@@ -205,3 +212,27 @@ def test_copy_tree_abort_and_exception(tmp_path, tree):
     assert qmx.copy_tree(tree, tmp_path / "c3")
     assert (tmp_path / "c3" / "sub" / "b.txt").exists()
     assert qmx.del_dir_tree(tmp_path / "c3") == "" and not (tmp_path / "c3").exists()
+
+
+def test_encodings_of_the_named_file_functions(tmp_path):
+    utf8 = tmp_path / "u.txt"
+    utf8.write_bytes("\ufeffgrüße\nzweite Zeile\n".encode("utf-8"))
+    latin = tmp_path / "l.txt"
+    latin.write_bytes("grüße\n".encode("cp1252"))
+    assert qmx.detect_text_encoding(utf8) == "utf-8" and qmx.detect_text_encoding(latin) == "cp1252"
+    for path in (utf8, latin):
+        assert qmx.find_first_match_in_text_file(path, "üß", encoding="auto") == (3, "grüße")
+    assert qmx.read_last_lines(utf8, 2, encoding="utf-8") == (["grüße", "zweite Zeile"], 2)
+    assert qmx.read_last_lines(utf8, 1)[0] == ["zweite Zeile"]
+    with qmx.TextFile(utf8, encoding="auto") as f:
+        assert f.read_line() == "grüße"  # the byte-order mark is skipped
+    log = tmp_path / "log.txt"
+    qmx.append_to_text_file(log, "€", encoding="utf-8")
+    assert log.read_bytes() == "€\r\n".encode("utf-8")
+    with pytest.raises(qmx.InOutError):
+        qmx.append_to_text_file(log, "\u4e2d", encoding="cp1252")  # no byte for it: nothing written
+    assert log.read_bytes() == "€\r\n".encode("utf-8")
+    with pytest.raises(ValueError, match="encoding"):
+        qmx.count_lines_in_text_file(utf8, encoding="latin-9")
+    with pytest.raises(ValueError, match="encoding"):
+        qmx.append_to_text_file(log, "x", encoding="auto")

@@ -83,3 +83,20 @@ def test_cpu_info_agrees_with_the_kernel():
     assert qmx.cpu_speed(10) >= 0
     with pytest.raises(qmx.CpuIdError):
         qmx.cpu_speed(0)
+
+
+def test_html_pages_in_either_encoding(tmp_path):
+    p = qmx.THtmlProducer("<p><#x></p>", lambda *a: "Grüße €")
+    p.convert()
+    p.write(tmp_path / "a.html", encoding="utf-8")
+    assert (tmp_path / "a.html").read_bytes() == "<p>Grüße €</p>".encode("utf-8")
+    p.write(tmp_path / "b.html")
+    assert (tmp_path / "b.html").read_bytes() == "<p>Grüße €</p>".encode("cp1252")
+    p.on_html_tag = lambda *a: "\u4e2d"
+    p.convert()
+    with pytest.raises(qmx.InOutError):
+        p.write(tmp_path / "b.html")
+    assert (tmp_path / "b.html").read_bytes() == "<p>Grüße €</p>".encode("cp1252")  # the old page stays
+    (tmp_path / "t.html").write_bytes("<i>é<#y></i>".encode("utf-8"))
+    p.read_template(tmp_path / "t.html", encoding="auto")
+    assert p.template == "<i>é<#y></i>\r\n"
