@@ -104,13 +104,14 @@ class CopyProgress {
   bool aborted_ = false;
 };
 
-[[noreturn]] void RaiseCopyError(Integer status, const String& source, const String& dest) {
-  static const char* const kWhat[] = {"", "the source could not be opened", "the destination could not be created",
+[[noreturn]] void RaiseCopyError(Integer status, const String& source, const String& dest, const String& reason) {
+  static const char* const kWhat[] = {"", "the source is no regular file", "the destination could not be created",
                                       "writing the destination failed", "reading the source failed"};
   py::dict attributes;
   attributes["status"] = status;
   const std::string message = std::string("copy ") + ToUtf8(source) + " -> " + ToUtf8(dest) + ": " +
-                              (status >= -4 && status <= -1 ? kWhat[-status] : "failed");
+                              (status >= -4 && status <= -1 ? kWhat[-status] : "failed") +
+                              (reason.empty() ? std::string() : " (" + ToUtf8(reason) + ")");
   RaiseWith(py::handle(PyExc_OSError), message, attributes);
 }
 
@@ -269,10 +270,12 @@ void BindFiles(py::module_& m) {
       "file_copy",
       [](const PathArg& source, const PathArg& dest, bool keepAttributes, py::object progress) {
         CopyProgress call(std::move(progress));
+        String reason;
         const Integer status = FileCopyFeedBk(
-            source.value, dest.value, keepAttributes, [&call](Integer done, Integer size) { call(done, size); });
+            source.value, dest.value, keepAttributes,
+            [&call](std::int64_t done, std::int64_t size) { call(done, size); }, reason);
         call.Finish();
-        if (status != 0) RaiseCopyError(status, source.value, dest.value);
+        if (status != 0) RaiseCopyError(status, source.value, dest.value, reason);
         return !call.Aborted();
       },
       py::arg("source"), py::arg("dest"), py::arg("keep_attributes") = false, py::arg("progress") = py::none(),
@@ -286,7 +289,7 @@ void BindFiles(py::module_& m) {
       [](const PathArg& source, const PathArg& dest, bool keepAttributes, py::object progress) {
         CopyProgress call(std::move(progress));
         CopyFileTree(source.value, dest.value, keepAttributes,
-                     [&call](Integer done, Integer size, const String& name, Integer files) {
+                     [&call](std::int64_t done, std::int64_t size, const String& name, Integer files) {
                        call(done, size, LibNameToPy(name), files);
                      });
         call.Finish();

@@ -177,6 +177,10 @@ def test_file_copy_failures(tmp_path, source):
     with pytest.raises(OSError) as info:
         qmx.file_copy(source, tmp_path / "no" / "folder" / "x")
     assert info.value.status == -2
+    os.mkfifo(tmp_path / "fifo")
+    with pytest.raises(OSError, match="no regular file") as info:
+        qmx.file_copy(tmp_path / "fifo", tmp_path / "y")
+    assert info.value.status == -1 and not (tmp_path / "y").exists()
 
 
 @pytest.fixture
