@@ -46,19 +46,20 @@ inline int EscapedChar(Char hi, Char lo) {
   return (h | l) < 0 ? -1 : h * 16 + l;
 }
 
-// The index of the first "%" in text[from, n), or n.
-std::size_t FindPercent(const Char* text, std::size_t from, std::size_t n) {
+// The index of the first `c` in text[from, n), or n; eight characters at a
+// time where the processor compares them at once.
+std::size_t FindChar(const Char* text, std::size_t from, std::size_t n, Char c) {
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i percent = _mm_set1_epi16(u'%');
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
   for (; i + 8 <= n; i += 8) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, percent));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(chunk, wanted));
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask))) / 2;
   }
 #endif
   for (; i < n; ++i) {
-    if (text[i] == u'%') return i;
+    if (text[i] == c) return i;
   }
   return n;
 }
@@ -131,21 +132,26 @@ String& THtmlProducer::TemplateForWriting() {
   return *FTemplate;
 }
 
-String THtmlProducer::Convert() {
+const String& THtmlProducer::Convert() {
   // The conversion holds on to the text it started with, so a handler that
   // sets a new template cannot pull the text from under the scan; the new
   // template serves the next Convert.
   const std::shared_ptr<const String> held = FTemplate;
   const String& source = *held;
   const std::size_t n = source.size();
-  String result;
+  // The result is built in the buffer of the result before the last one and
+  // then swapped in, so ConvertedHTML keeps the last result while a handler
+  // runs and repeated conversions reuse their memory. The tag's name,
+  // parameters and replacement reuse their texts from tag to tag as well.
+  String& result = FNextHTML;
+  result.clear();
   result.reserve(n);
   std::size_t pos = 0;  // 0-based index of the next character to look at
   FSPos = 0;
   while (pos < n) {
     // Plain text up to the next "<" goes over in one piece.
-    const std::size_t lt = source.find(u'<', pos);
-    if (lt == String::npos) {
+    const std::size_t lt = FindChar(source.data(), pos, n, u'<');
+    if (lt == n) {
       result.append(source, pos, n - pos);
       pos = n;
       break;
@@ -158,22 +164,35 @@ String THtmlProducer::Convert() {
     }
     // A tag: up to the first ">" after the "<", or to the end. Each ">" is
     // looked for once, so a "<#" without ">" does not make the scan quadratic.
-    const std::size_t gt = source.find(u'>', lt + 2);
-    const std::size_t end = (gt == String::npos) ? n : gt + 1;  // one past the tag text
-    const std::size_t bodyEnd = (gt == String::npos) ? n : gt;
+    const std::size_t gt = FindChar(source.data(), lt + 2, n, u'>');
+    const std::size_t end = (gt == n) ? n : gt + 1;  // one past the tag text
+    const std::size_t bodyEnd = gt;
     const StringView body = StringView(source).substr(lt + 2, bodyEnd - (lt + 2));
     const std::size_t blank = body.find(u' ');
-    const String tagName = AsciiLowerCase(body.substr(0, blank));
-    const String params = (blank == StringView::npos) ? String() : StripLTBlanks(body.substr(blank + 1));
-    String replacement(source, lt, end - lt);
+    const StringView name = body.substr(0, blank);
+    FTagName.assign(name.begin(), name.end());
+    for (Char& c : FTagName) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
+    }
+    if (blank == StringView::npos) {
+      FTagParams.clear();
+    } else {
+      // The parameters without the blanks around them.
+      std::size_t first = blank + 1;
+      std::size_t last = body.size();
+      while (first < last && body[first] == u' ') ++first;
+      while (last > first && body[last - 1] == u' ') --last;
+      FTagParams.assign(body.data() + first, last - first);
+    }
+    FTagReplacement.assign(source, lt, end - lt);
     FSPos = static_cast<Integer>(std::min<std::size_t>(end, std::numeric_limits<Integer>::max()));
-    FireEvent(OnHTMLTag, this, tagName, params, replacement);
-    result += replacement;
+    FireEvent(OnHTMLTag, this, FTagName, FTagParams, FTagReplacement);
+    result += FTagReplacement;
     pos = end;
   }
   FSPos = static_cast<Integer>(std::min<std::size_t>(pos, std::numeric_limits<Integer>::max()));
-  FConvertedHTML = result;
-  return result;
+  FConvertedHTML.swap(result);
+  return FConvertedHTML;
 }
 
 TStringStream* THtmlProducer::ConvertedHTMLAsStream() {
@@ -284,7 +303,7 @@ String URLDecode(StringView text) {
   for (;;) {
     if (!first.HasPending()) {
       const std::size_t from = first.Position();
-      const std::size_t percent = FindPercent(in, from, n);
+      const std::size_t percent = FindChar(in, from, n, u'%');
       out.append(in + from, percent - from);
       first.Skip(percent - from);
     }
