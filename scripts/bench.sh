@@ -13,7 +13,9 @@
 # benchmark names of the program `binary`, `op` is "<=" or ">=", and `goal`
 # bounds the ratio project time / anchor time (CPU time, median of the
 # repetitions). "N times faster" is written as "<=" 1/N. Each program is
-# run once, with a filter for the benchmarks its goals name.
+# run once, with a filter for the benchmarks its goals name. A `binary`
+# ending in .sh is a script of bench/ that measures a command-level pair
+# (bench/startup.sh: the qmx program's start-up against tail's).
 #
 # Environment: QMX_BENCH_REPETITIONS (default 3), QMX_BENCH_MIN_TIME in
 # seconds (default 0.1), QMX_BENCH_SKIP_BUILD=1 to use the build as it is,
@@ -57,6 +59,13 @@ for f in "${goal_files[@]}"; do
 done
 for binary in "${!wanted[@]}"; do
   echo "=== $binary (goals)" >&2
+  # A goal measured by a script of bench/ (a command-level pair such as the
+  # program's start-up) writes the same JSON layout itself.
+  if [[ "$binary" == *.sh && -x "$here/bench/$binary" ]]; then
+    "$here/bench/$binary" --program "$build/tools/qmx/qmx" --json "$results/$binary.json" >&2 ||
+      echo "$binary failed" >&2
+    continue
+  fi
   if [[ ! -x "./$binary" ]]; then
     echo "$binary is not built" >&2
     continue
