@@ -137,30 +137,19 @@ void CountLines(qmx::TStream& s, std::size_t& lines, std::size_t& chars) {
   }
 }
 
-void BM_ReadLnStream_FileStream(benchmark::State& state) {
-  const LinesFile& f = Lines();
+// ReadLnStream through a file stream over `f`, every line counted.
+void TimeReadLnStreamFile(benchmark::State& state, const LinesFile& f, std::size_t size) {
   for (auto _ : state) {
     qmx::TFileStream s(PathText(f.path), qmx::fmOpenRead);
     std::size_t lines = 0, chars = 0;
     CountLines(s, lines, chars);
     Require(lines == f.lines && chars == f.textBytes, "ReadLnStream (file) disagrees");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void BM_ReadLnStream_FileStreamSized(benchmark::State& state) {
-  const LinesFile& f = LinesOfSize(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    qmx::TFileStream s(PathText(f.path), qmx::fmOpenRead);
-    std::size_t lines = 0, chars = 0;
-    CountLines(s, lines, chars);
-    Require(lines == f.lines && chars == f.textBytes, "ReadLnStream (file, sized) disagrees");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-}
-
-void BM_Getline_AnchorSized(benchmark::State& state) {
-  const LinesFile& f = LinesOfSize(static_cast<std::size_t>(state.range(0)));
+// std::getline on an std::ifstream of `f`, the CR dropped too.
+void TimeGetline(benchmark::State& state, const LinesFile& f, std::size_t size) {
   for (auto _ : state) {
     std::ifstream in(f.path, std::ios::binary);
     std::string line;
@@ -170,9 +159,21 @@ void BM_Getline_AnchorSized(benchmark::State& state) {
       ++lines;
       chars += line.size();
     }
-    Require(lines == f.lines && chars == f.textBytes, "std::getline (sized) disagrees");
+    Require(lines == f.lines && chars == f.textBytes, "std::getline disagrees");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_ReadLnStream_FileStream(benchmark::State& state) { TimeReadLnStreamFile(state, Lines(), kLinesSize); }
+
+void BM_ReadLnStream_FileStreamSized(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  TimeReadLnStreamFile(state, LinesOfSize(size), size);
+}
+
+void BM_Getline_AnchorSized(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  TimeGetline(state, LinesOfSize(size), size);
 }
 
 void BM_ReadLnStream_MemoryStream(benchmark::State& state) {
@@ -246,21 +247,7 @@ void BM_GetlineFromMemory_Anchor(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
 }
 
-void BM_Getline_Anchor(benchmark::State& state) {
-  const LinesFile& f = Lines();
-  for (auto _ : state) {
-    std::ifstream in(f.path, std::ios::binary);
-    std::string line;
-    std::size_t lines = 0, chars = 0;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ++lines;
-      chars += line.size();
-    }
-    Require(lines == f.lines && chars == f.textBytes, "std::getline disagrees");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
-}
+void BM_Getline_Anchor(benchmark::State& state) { TimeGetline(state, Lines(), kLinesSize); }
 
 // 64 MiB of text with the marker 100 bytes before the end.
 const std::string& UntilData() {
