@@ -14,8 +14,9 @@
 # bounds the ratio project time / anchor time (CPU time, median of the
 # repetitions). "N times faster" is written as "<=" 1/N. Each program is
 # run once, with a filter for the benchmarks its goals name. A `binary`
-# ending in .sh is a script of bench/ that measures a command-level pair
-# (bench/startup.sh: the qmx program's start-up against tail's).
+# ending in ".py" is a command-level benchmark script in bench/ (the qmx
+# program against a command-line tool); it is run with the build's qmx and
+# writes the same JSON as the benchmark programs.
 #
 # Environment: QMX_BENCH_REPETITIONS (default 3), QMX_BENCH_MIN_TIME in
 # seconds (default 0.1), QMX_BENCH_SKIP_BUILD=1 to use the build as it is,
@@ -26,7 +27,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QMX_BENCH_BUILD_DIR:-$here/build-bench}"
 if [[ "${QMX_BENCH_SKIP_BUILD:-0}" != 1 ]]; then
-  export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev libre2-dev libcurl4-openssl-dev python3"
+  export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev libre2-dev libcairo2-dev libcurl4-openssl-dev python3"
   "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_BENCHMARKS=ON -DQMX_BUILD_TESTS=OFF
 fi
 cd "$build/bench"
@@ -60,11 +61,9 @@ for f in "${goal_files[@]}"; do
 done
 for binary in "${!wanted[@]}"; do
   echo "=== $binary (goals)" >&2
-  # A goal measured by a script of bench/ (a command-level pair such as the
-  # program's start-up) writes the same JSON layout itself.
-  if [[ "$binary" == *.sh && -x "$here/bench/$binary" ]]; then
-    "$here/bench/$binary" --program "$build/tools/qmx/qmx" --json "$results/$binary.json" >&2 ||
-      echo "$binary failed" >&2
+  if [[ "$binary" == *.py ]]; then
+    python3 "$here/bench/$binary" --qmx "$build/tools/qmx/qmx" --repetitions "$repetitions" \
+      --out "$results/$binary.json" >&2 || echo "$binary failed" >&2
     continue
   fi
   if [[ ! -x "./$binary" ]]; then
