@@ -1,8 +1,5 @@
 #include "qmx/testing/test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <set>
 #include <string>
@@ -11,6 +8,7 @@
 #include "qmx/filesys/password.h"
 #include "qmx/platform/random.h"
 #include "qmx/testing/chi_square.h"
+#include "qmx/testing/child_process.h"
 
 namespace qmx {
 namespace {
@@ -142,27 +140,11 @@ TEST(InventPassword, LeavesTheSharedGeneratorAlone) {
 // invent different passwords.
 TEST(InventPassword, DiffersBetweenProcesses) {
   auto inventInChild = [] {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
+    return testing::OutputOfChild([] {
       String all;
       for (int i = 0; i < 8; ++i) all += InventPassword(14, true, true);
-      const std::string bytes = ToUtf8(all);
-      const ssize_t written = ::write(fds[1], bytes.data(), bytes.size());
-      ::_exit(written == static_cast<ssize_t>(bytes.size()) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return out;
+      return ToUtf8(all);
+    });
   };
   const std::string a = inventInChild(), b = inventInChild();
   EXPECT_EQ(a.size(), 8u * 14u);

@@ -1,8 +1,5 @@
 #include "qmx/testing/test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "qmx/platform/internal/uniform_draw.h"
 #include "qmx/platform/secure_random.h"
 #include "qmx/testing/chi_square.h"
+#include "qmx/testing/child_process.h"
 
 namespace qmx {
 namespace {
@@ -98,28 +96,13 @@ TEST(SecureRandom, ConsecutiveDrawsAreIndependent) {
   EXPECT_LT(testing::ChiSquareUniform(pairs), testing::kChiSquare1e9Df35);
 }
 
-// Draws `count` 32-bit values in a child process and returns them as text.
+// `count` 32-bit values drawn in a child process, as text.
 std::string DrawInChild(int count) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
+  return testing::OutputOfChild([count] {
     std::string out;
     for (int i = 0; i < count; ++i) out += std::to_string(SecureRandomBelow(0xFFFFFFFFu)) + " ";
-    const ssize_t written = ::write(fds[1], out.data(), out.size());
-    ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[256];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return out;
+    return out;
+  });
 }
 
 // The parent's pool is full when it forks: the children must not draw the
