@@ -1,5 +1,7 @@
 #include "qmx/decorations/crosshair.h"
 
+#include "qmx/decorations/internal/assign_to.h"
+
 namespace qmx {
 
 void TCrossHair::Changed() { FireEvent(OnChange, this); }
@@ -61,6 +63,10 @@ void TCrossHair::Assign(const TPersistent& source) {
   FLineWid = other->FLineWid;
   FLayer = other->FLayer;
   OnChange = other->OnChange;
+}
+
+void TCrossHair::AssignTo(TPersistent& dest) const {
+  if (!detail::AssignToOwnClass(*this, dest)) TPersistent::AssignTo(dest);
 }
 
 }  // namespace qmx

@@ -1,5 +1,7 @@
 #include "qmx/decorations/dt_label.h"
 
+#include "qmx/decorations/internal/assign_to.h"
+
 namespace qmx {
 
 void TDTLabel::Changed() { FireEvent(OnChange, this); }
@@ -58,6 +60,10 @@ void TDTLabel::Assign(const TPersistent& source) {
   FDateOrder = other->FDateOrder;
   FDateForTime = other->FDateForTime;
   OnChange = other->OnChange;
+}
+
+void TDTLabel::AssignTo(TPersistent& dest) const {
+  if (!detail::AssignToOwnClass(*this, dest)) TPersistent::AssignTo(dest);
 }
 
 }  // namespace qmx

@@ -45,6 +45,10 @@ class TDTLabel : public TPersistent {
   // From a TDTLabel (or derived): copies every field and the OnChange
   // handler, fires nothing. Other sources: TPersistent (EConvertError).
   void Assign(const TPersistent& source) override;
+  // Into a TDTLabel, or an object of this one's own class: copies this
+  // object into it as its Assign does. Other destinations: TPersistent
+  // (EConvertError).
+  void AssignTo(TPersistent& dest) const override;
 
   // Fires OnChange(this) when it is set.
   void Changed();

@@ -1,5 +1,7 @@
 #include "qmx/decorations/text_label.h"
 
+#include "qmx/decorations/internal/assign_to.h"
+
 #include <utility>
 
 namespace qmx {
@@ -124,6 +126,10 @@ void TCustomTextLabel::Assign(const TPersistent& source) {
   FMode = other->FMode;
   OnChange = other->OnChange;
   FVisible = other->FVisible;
+}
+
+void TCustomTextLabel::AssignTo(TPersistent& dest) const {
+  if (!detail::AssignToOwnClass(*this, dest)) TPersistent::AssignTo(dest);
 }
 
 }  // namespace qmx

@@ -124,6 +124,10 @@ class TCustomTextLabel : public TPersistent {
   // attributes into this label's own font object; fires no event (neither
   // the label's nor its font's). Other sources: TPersistent (EConvertError).
   void Assign(const TPersistent& source) override;
+  // Into a TCustomTextLabel, or an object of this one's own class: copies this
+  // object into it as its Assign does. Other destinations: TPersistent
+  // (EConvertError).
+  void AssignTo(TPersistent& dest) const override;
 
   // Fires OnChange(this) when it is set.
   void Changed();

@@ -383,5 +383,134 @@ TEST(DTLabel, AssignCopiesFieldsAndHandlerWithoutEvents) {
   EXPECT_FALSE(target.MonthName());
 }
 
+// ---- AssignTo, the same for the three classes ------------------------------
+
+class TChartDTLabel : public TDTLabel {};
+
+// Per class: a derived class of a client, a way to set every field away
+// from its initial value, and a field-by-field comparison.
+template <class T>
+struct Settings;
+
+template <>
+struct Settings<TCustomTextLabel> {
+  using Derived = TChartLabel;
+  static void Fill(TCustomTextLabel& l) { FillWithNonDefaults(l); }
+  static void ExpectSame(const TCustomTextLabel& a, const TCustomTextLabel& b) { ExpectSameSettings(a, b); }
+};
+
+template <>
+struct Settings<TCrossHair> {
+  using Derived = TChartCrossHair;
+  static void Fill(TCrossHair& c) {
+    c.SetPos(1, 2);
+    c.SetCrossHColor(0x00FFFF);
+    c.SetCrossHMode(chBoth);
+    c.SetCrossHLineType(psDot);
+    c.SetCrossHLineWid(2);
+    c.SetCrossHLayer(2);
+  }
+  static void ExpectSame(const TCrossHair& a, const TCrossHair& b) {
+    EXPECT_EQ(a.PosX(), b.PosX());
+    EXPECT_EQ(a.PosY(), b.PosY());
+    EXPECT_EQ(a.Color(), b.Color());
+    EXPECT_EQ(a.Mode(), b.Mode());
+    EXPECT_EQ(a.LineType(), b.LineType());
+    EXPECT_EQ(a.LineWid(), b.LineWid());
+    EXPECT_EQ(a.Layer(), b.Layer());
+  }
+};
+
+template <>
+struct Settings<TDTLabel> {
+  using Derived = TChartDTLabel;
+  static void Fill(TDTLabel& d) {
+    d.SetTimeFormat(tfHHhMM);
+    d.SetDateSeparator(u'/');
+    d.SetTimeSeparator(u'h');
+    d.SetYearLength(ylYY);
+    d.SetMonthName(true);
+    d.SetDAteOrder(doDDMMYY);
+    d.SetDateForTime(dtOnePerDay);
+  }
+  static void ExpectSame(const TDTLabel& a, const TDTLabel& b) {
+    EXPECT_EQ(a.TimeFormat(), b.TimeFormat());
+    EXPECT_EQ(a.DateSeparator(), b.DateSeparator());
+    EXPECT_EQ(a.TimeSeparator(), b.TimeSeparator());
+    EXPECT_EQ(a.YearLength(), b.YearLength());
+    EXPECT_EQ(a.MonthName(), b.MonthName());
+    EXPECT_EQ(a.DateOrder(), b.DateOrder());
+    EXPECT_EQ(a.DateForTime(), b.DateForTime());
+  }
+};
+
+template <class T>
+class AssignToTest : public ::testing::Test {};
+using DecorationClasses = ::testing::Types<TCustomTextLabel, TCrossHair, TDTLabel>;
+TYPED_TEST_SUITE(AssignToTest, DecorationClasses);
+
+// a.AssignTo(c) fills c as c.Assign(a) would: every field and the handler,
+// no event on either side.
+TYPED_TEST(AssignToTest, FillsAnObjectOfTheSameClass) {
+  using S = Settings<TypeParam>;
+  TypeParam source;
+  S::Fill(source);
+  int sourceEvents = 0;
+  source.OnChange = [&](TObject*) { ++sourceEvents; };
+  TypeParam dest;
+  int destEvents = 0;
+  dest.OnChange = [&](TObject*) { ++destEvents; };
+  const TypeParam fresh;
+
+  source.AssignTo(dest);
+  S::ExpectSame(dest, source);
+  EXPECT_EQ(sourceEvents + destEvents, 0);
+  // The handler came along.
+  dest.Changed();
+  EXPECT_EQ(sourceEvents, 1);
+  EXPECT_EQ(destEvents, 0);
+
+  // Through the other side of the protocol: the base Assign of a class that
+  // has none of its own asks the source.
+  TypeParam again;
+  again.TPersistent::Assign(source);
+  S::ExpectSame(again, source);
+  // A fresh object assigned back restores the initial values.
+  fresh.AssignTo(dest);
+  S::ExpectSame(dest, fresh);
+}
+
+// A client's derived object fills the library's class; the library's object
+// is no instance of the client's class, and no other class is filled.
+TYPED_TEST(AssignToTest, DerivedSourcesFillTheBaseClassOnly) {
+  using S = Settings<TypeParam>;
+  typename S::Derived derivedSource;
+  S::Fill(derivedSource);
+  TypeParam dest;
+  derivedSource.AssignTo(dest);
+  S::ExpectSame(dest, derivedSource);
+
+  typename S::Derived derivedDest;
+  const TypeParam fresh;
+  EXPECT_THROW(dest.AssignTo(derivedDest), EConvertError);
+  S::ExpectSame(derivedDest, fresh);
+
+  typename S::Derived sameDerived;
+  derivedSource.AssignTo(sameDerived);
+  S::ExpectSame(sameDerived, derivedSource);
+
+  TOther other;
+  EXPECT_THROW(dest.AssignTo(other), EConvertError);
+}
+
+TEST(AssignTo, NoClassFillsAnotherDecorationClass) {
+  TCustomTextLabel label;
+  TCrossHair cross;
+  TDTLabel dt;
+  EXPECT_THROW(label.AssignTo(cross), EConvertError);
+  EXPECT_THROW(cross.AssignTo(dt), EConvertError);
+  EXPECT_THROW(dt.AssignTo(label), EConvertError);
+}
+
 }  // namespace
 }  // namespace qmx

@@ -13,6 +13,7 @@
 
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/path_mapper.h"
+#include "qmx/platform/screen.h"
 
 namespace qmx {
 
@@ -43,9 +44,60 @@ std::uint16_t Get16(std::span<const std::uint8_t> b, std::size_t at) {
 
 String OsReason(int err) { return FromUtf8(std::strerror(err)); }
 
+// What the PNG writer needs; one struct so that nothing the writer reads
+// after an error changes between setjmp and longjmp.
+struct PngJob {
+  std::FILE* file;
+  const std::uint8_t* rgb;  // rows of width * 3 bytes, top row first
+  png_uint_32 width;
+  png_uint_32 height;
+  png_uint_32 pixelsPerMeter;
+  char message[200];
+};
+
+void PngError(png_structp png, png_const_charp text) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Writes an 8-bit RGB PNG with its resolution (a pHYs chunk in pixels per
+// meter). False, with the reason in job.message, when libpng fails.
+bool WritePng(PngJob& job) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, &PngError, &PngWarning);
+  if (png == nullptr) {
+    std::snprintf(job.message, sizeof job.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    if (info == nullptr) std::snprintf(job.message, sizeof job.message, "out of memory");
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, job.file);
+  png_set_IHDR(png, info, job.width, job.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);  // the pixels are sRGB values
+  png_set_pHYs(png, info, job.pixelsPerMeter, job.pixelsPerMeter, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (png_uint_32 y = 0; y < job.height; ++y) {
+    png_write_row(png, job.rgb + static_cast<std::size_t>(y) * job.width * 3);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
-TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>(&FSurface)) {}
+TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>(&FSurface)), FPixelsPerInch(Screen().PixelsPerInch()) {}
+
+void TBitmap::SetPixelsPerInch(Integer value) {
+  if (value >= 1) FPixelsPerInch = value;
+}
 
 TBitmap::~TBitmap() = default;
 
@@ -80,6 +132,7 @@ void TBitmap::Assign(const TPersistent& source) {
   FSurface.Pixels = other->FSurface.Pixels;
   FSurface.Width = other->FSurface.Width;
   FSurface.Height = other->FSurface.Height;
+  FPixelsPerInch = other->FPixelsPerInch;
 }
 
 void TBitmap::SaveToPng(StringView fileName) const {
@@ -106,15 +159,15 @@ void TBitmap::SaveToPng(StringView fileName) const {
   const std::string host = HostPathOf(replacement->TemporaryName());
   std::FILE* f = std::fopen(host.c_str(), "wb");
   if (!f) throw EFCreateError(u"Cannot create file \"" + name + u"\". " + OsReason(errno));
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(FSurface.Width);
-  image.height = static_cast<png_uint_32>(FSurface.Height);
-  image.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_stdio(&image, f, 0, rgb.data(), 0, nullptr) != 0;
-  const String pngReason = written ? String() : FromUtf8(image.message);
-  png_image_free(&image);
+  PngJob job{};
+  job.file = f;
+  job.rgb = rgb.data();
+  job.width = static_cast<png_uint_32>(FSurface.Width);
+  job.height = static_cast<png_uint_32>(FSurface.Height);
+  // 0.0254 m to the inch, to the nearest pixel per meter (96 ppi: 3780).
+  job.pixelsPerMeter = static_cast<png_uint_32>((static_cast<std::int64_t>(FPixelsPerInch) * 10000 + 127) / 254);
+  const bool written = WritePng(job);
+  const String pngReason = written ? String() : FromUtf8(job.message);
   bool flushed = std::fflush(f) == 0;
   int err = errno;
   const bool closed = std::fclose(f) == 0;

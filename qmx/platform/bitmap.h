@@ -58,10 +58,19 @@ class TBitmap : public TPersistent {
   // The pixels row by row from the top.
   const std::vector<std::uint32_t>& Pixels() const { return FSurface.Pixels; }
 
-  // From another TBitmap: its size and pixels (not its canvas settings).
+  // From another TBitmap: its size, pixels and resolution (not its canvas
+  // settings).
   void Assign(const TPersistent& source) override;
 
-  // Writes the bitmap as an 8-bit RGB PNG file. Raises EFCreateError when the
+  // The resolution the picture is meant for: the screen's when the bitmap
+  // was made (96 unless set otherwise), 300 for printed pages. Values below
+  // 1 are ignored.
+  Integer PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(Integer value);
+
+  // Writes the bitmap as an 8-bit RGB PNG file that carries its resolution
+  // (a pHYs chunk in pixels per meter, so that a viewer shows a printed page
+  // at its paper size). Raises EFCreateError when the
   // file cannot be created and EWriteError when writing fails (the partial
   // file is removed); an empty bitmap raises EInvalidGraphicOperation.
   void SaveToPng(StringView fileName) const;
@@ -71,6 +80,7 @@ class TBitmap : public TPersistent {
 
   TPixelSurface FSurface;
   std::unique_ptr<TCanvas> FCanvas;
+  Integer FPixelsPerInch;
 };
 
 // An operation a graphic cannot do in its present state.

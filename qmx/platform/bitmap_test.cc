@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <cstring>
@@ -14,6 +15,8 @@
 
 #include "qmx/platform/bitmap.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/printer.h"
+#include "qmx/platform/screen.h"
 
 namespace qmx {
 namespace {
@@ -189,6 +192,94 @@ TEST(BitmapPng, SavedPixelsReadBackExactly) {
   const std::vector<std::uint8_t> expected = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF,
                                               0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0, 0, 0};
   EXPECT_EQ(rgb, expected);
+}
+
+// The resolution a PNG file states, read with libpng's own reader: pixels
+// per unit in x and y and the unit (1: meter); false when the file has no
+// pHYs chunk or cannot be read.
+struct PngResolution {
+  png_uint_32 x = 0, y = 0;
+  int unit = -1;
+};
+
+bool ReadPngResolution(const std::filesystem::path& path, PngResolution& r) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  bool found = false;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    found = png_get_pHYs(png, info, &r.x, &r.y, &r.unit) != 0;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return found;
+}
+
+// Pictures carry the resolution they are meant for: the screen's, set when
+// the bitmap is made, or what the owner sets (printed pages: 300 ppi).
+TEST(BitmapPng, TheFileCarriesTheBitmapsResolution) {
+  TempDir dir;
+  const Integer screenPpi = Screen().PixelsPerInch();
+  struct Case {
+    const char* what;
+    Integer screen;                 // the screen's resolution when the bitmap is made
+    std::function<void(TBitmap&)> change;
+    Integer ppi;                    // what the bitmap then reports
+    png_uint_32 perMeter;           // what the file states
+  };
+  const std::vector<Case> cases = {
+      {"a screen picture", 96, [](TBitmap&) {}, 96, 3780},
+      {"a screen of 120 ppi", 120, [](TBitmap&) {}, 120, 4724},
+      {"a page at 300 ppi", 96, [](TBitmap& b) { b.SetPixelsPerInch(300); }, 300, 11811},
+      {"0 is ignored", 96, [](TBitmap& b) { b.SetPixelsPerInch(0); }, 96, 3780},
+      {"-5 is ignored", 72, [](TBitmap& b) { b.SetPixelsPerInch(-5); }, 72, 2835},
+      {"Assign copies it", 96,
+       [](TBitmap& b) {
+         TBitmap page;
+         page.SetSize(1, 1);
+         page.SetPixelsPerInch(600);
+         b.Assign(page);
+       },
+       600, 23622},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen().SetPixelsPerInch(c.screen);
+    TBitmap b;
+    b.SetSize(4, 3);
+    Screen().SetPixelsPerInch(screenPpi);
+    c.change(b);
+    EXPECT_EQ(b.PixelsPerInch(), c.ppi);
+    const auto file = dir.File("r.png");
+    b.SaveToPng(FromUtf8(file.string()));
+    PngResolution r;
+    ASSERT_TRUE(ReadPngResolution(file, r));
+    EXPECT_EQ(r.x, c.perMeter);
+    EXPECT_EQ(r.y, c.perMeter);
+    EXPECT_EQ(r.unit, PNG_RESOLUTION_METER);
+    png_uint_32 w = 0, h = 0;
+    EXPECT_FALSE(ReadPngRgb(file, w, h).empty());  // and the pixels still decode
+  }
+}
+
+// A printed page opens at its paper size: an A4 page of 2480 x 3508 pixels
+// at 11811 pixels per meter is 210 x 297 mm.
+TEST(BitmapPng, PrintedPagesAreMarkedWith300PixelsPerInch) {
+  TempDir dir;
+  TPrinter p;
+  p.SetOutputFolder(dir.File("pages"));
+  p.BeginDoc();
+  p.EndDoc();
+  PngResolution r;
+  ASSERT_TRUE(ReadPngResolution(dir.File("pages") / "page-0001.png", r));
+  EXPECT_EQ(r.unit, PNG_RESOLUTION_METER);
+  EXPECT_EQ(r.x, 11811u);
+  EXPECT_EQ(r.y, 11811u);
+  EXPECT_NEAR(TPrinter::kDefaultPageWidth * 1000.0 / r.x, 210.0, 0.1);
+  EXPECT_NEAR(TPrinter::kDefaultPageHeight * 1000.0 / r.y, 297.0, 0.1);
 }
 
 TEST(BitmapPng, FailuresRaiseAndLeaveNoPartialFile) {

@@ -91,13 +91,22 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-std::string WorkingDirectory() {
+// The working directory; false when it has none (it was removed, say).
+bool GetWorkingDirectory(std::string& dir) {
   std::string buf(4096, '\0');
   for (;;) {
-    if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.c_str());
-    if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      dir = buf.c_str();
+      return true;
+    }
+    if (errno != ERANGE || buf.size() > (1u << 20)) return false;
     buf.resize(buf.size() * 2);
   }
+}
+
+std::string WorkingDirectory() {
+  std::string dir;
+  return GetWorkingDirectory(dir) ? dir : std::string("/");
 }
 
 // The drive whose folder is the longest prefix of the host components, and
@@ -238,12 +247,20 @@ std::string StringToHostName(StringView text) {
 
 bool MapDrive(Char letter, const std::string& hostRoot, int driveType) {
   const int d = DriveOfLetter(letter);
-  if (d < 0 || hostRoot.empty() || hostRoot[0] != '/') return false;
+  if (d < 0 || hostRoot.empty()) return false;
+  // A relative folder is taken from the working directory of this moment:
+  // the drive keeps naming the same folder when the directory changes.
+  std::string absolute = hostRoot;
+  if (hostRoot[0] != '/') {
+    std::string cwd;
+    if (!GetWorkingDirectory(cwd)) return false;
+    absolute = JoinHost(cwd, hostRoot);
+  }
   DriveTable& t = Table();
   std::lock_guard<std::mutex> lock(t.mu);
   DriveSlot& s = t.slots[static_cast<std::size_t>(d)];
   s.mapped = true;
-  s.root = NormalizeRoot(hostRoot);
+  s.root = NormalizeRoot(absolute);
   s.type = driveType;
   s.current.clear();
   return true;

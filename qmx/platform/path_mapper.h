@@ -43,8 +43,10 @@ enum : int {
 
 // Maps drive `letter` (A-Z, either case) to the host folder `hostRoot`;
 // `driveType` >= 0 fixes the type the drive reports, -1 lets the host file
-// system decide. Returns false for a letter outside A-Z or an empty or
-// relative host folder.
+// system decide. A relative host folder is resolved against the working
+// directory once, here: the drive keeps naming that folder when the working
+// directory changes later. Returns false for a letter outside A-Z or an
+// empty host folder.
 bool MapDrive(Char letter, const std::string& hostRoot, int driveType = -1);
 
 // Removes the mapping of `letter`; its names then fail as "path not found".

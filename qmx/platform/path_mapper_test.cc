@@ -135,7 +135,39 @@ TEST(PathMapperDrives, MaskFollowsMappings) {
   }
   EXPECT_EQ(LogicalDriveMask() & (1u << 16), 0u);
   EXPECT_FALSE(MapDrive(u'1', "/tmp"));
-  EXPECT_FALSE(MapDrive(u'Q', "relative"));
+  EXPECT_FALSE(MapDrive(u'Q', ""));
+}
+
+// A drive mapped onto a relative folder names the folder the working
+// directory held when it was mapped, also after the directory changes.
+TEST_F(PathMapperTest, RelativeFolderIsResolvedWhenMapped) {
+  const fs::path old = fs::current_path();
+  fs::create_directories(dir_.Path() / "w" / "data" / "sub");
+  fs::create_directories(dir_.Path() / "elsewhere");
+  std::ofstream(dir_.Path() / "w" / "data" / "sub" / "File.txt") << "x";
+  const std::string real = fs::canonical(dir_.Path()).string();  // as the working directory spells it
+  const struct {
+    const char* root;
+    const char* expected;  // below the temporary folder
+    const char16_t* probe;  // a file the drive holds
+  } cases[] = {
+      {"data", "/w/data", u"Q:\\sub\\file.txt"},
+      {"./data/sub/..", "/w/data", u"Q:\\SUB\\File.txt"},
+      {"../w/data/", "/w/data", u"q:\\sub\\FILE.TXT"},
+      {"data/sub", "/w/data/sub", u"Q:\\file.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    fs::current_path(dir_.Path() / "w");
+    TScopedDriveMapping q(u'Q', c.root);
+    fs::current_path(dir_.Path() / "elsewhere");
+    std::string root;
+    int type = 0;
+    ASSERT_TRUE(DriveMapping(16, root, type));
+    EXPECT_EQ(root, real + c.expected);
+    EXPECT_EQ(HostPathOf(c.probe), real + "/w/data/sub/File.txt");
+  }
+  fs::current_path(old);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ void TPrinter::BeginDoc() {
   if (!FSink) throw EPrinter("The printer has no output folder or page sink");
   auto page = std::make_unique<TBitmap>();
   page->SetSize(FPageWidth, FPageHeight);
+  page->SetPixelsPerInch(kPixelsPerInch);
   FCanvas = std::make_unique<TCanvas>(&page->FSurface, true, kPixelsPerInch);
   FPage = std::move(page);
   FPageNumber = 1;

@@ -184,7 +184,7 @@ int RunCpuid(const Args& args, std::ostream& out, std::ostream& err) {
     r.count = CPU_Count();
     if (r.measured) r.mhz = CPU_Speed(r.period);
   } catch (const std::exception& e) {
-    err << "qmx cpuid: " << e.what() << "\n";
+    err << "qmx cpuid: " << DescribeError(e) << "\n";
     return 1;
   }
   if (json) {

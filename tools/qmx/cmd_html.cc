@@ -91,7 +91,7 @@ int RunHtml(const Args& args, std::ostream& out, std::ostream& err) {
       }
     }
   } catch (const std::exception& e) {
-    err << "qmx html: " << e.what() << "\n";
+    err << "qmx html: " << DescribeError(e) << "\n";
     return 1;
   }
   return 0;
