@@ -4,13 +4,11 @@
 #include "qmx/testing/test_support.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -19,8 +17,10 @@
 #include <vector>
 
 #include "qmx/filesys/file_operations.h"
+#include "qmx/platform/file_ops.h"
 #include "qmx/platform/file_system.h"
 #include "qmx/testing/mapped_drive.h"
+#include "qmx/testing/special_files.h"
 
 namespace qmx {
 namespace {
@@ -70,27 +70,29 @@ std::set<String> NamesOf(const TTreeCopyReport& r) {
   return names;
 }
 
-void MakeSocket(const fs::path& p) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(p.string().size(), sizeof addr.sun_path);
-  std::strcpy(addr.sun_path, p.c_str());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::close(fd);
-}
-
 // Reads fail for files whose host path contains "unreadable": the walk
 // must name them, also as root, where permission bits do not stop reads.
 class FailByName : public TFileIo {
  public:
-  long Read(int fd, void* buffer, std::size_t count) override {
+  long Read(int fd, void* buffer, std::size_t count, std::int64_t offset) override {
+    if (Unreadable(fd)) return Fail();
+    return TFileIo::Read(fd, buffer, count, offset);
+  }
+  long CopyRange(int in, std::int64_t inOffset, int out, std::int64_t outOffset, std::size_t count) override {
+    if (Unreadable(in)) return Fail();
+    return TFileIo::CopyRange(in, inOffset, out, outOffset, count);
+  }
+
+ private:
+  static bool Unreadable(int fd) {
     char path[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-    if (n > 0 && std::string(path, static_cast<std::size_t>(n)).find("unreadable") != std::string::npos) return -1;
-    return TFileIo::Read(fd, buffer, count);
+    return n > 0 && std::string(path, static_cast<std::size_t>(n)).find("unreadable") != std::string::npos;
+  }
+  static long Fail() {
+    errno = EIO;
+    return -1;
   }
 };
 
@@ -165,7 +167,8 @@ TEST_F(FileTreeTest, LinksAreRecreatedWithTheirTextAndNeverFollowed) {
 TEST_F(FileTreeTest, SpecialFilesAreRecreatedOrNamed) {
   t_.Write("src/plain.txt", "p");
   ASSERT_EQ(::mkfifo(t_.Host("src/pipe").c_str(), 0640), 0);
-  MakeSocket(t_.Host("src/sock"));
+  testing::BoundSocket socket(t_.Host("src/sock"));
+  ASSERT_TRUE(socket.Bound());
   const bool root = ::geteuid() == 0;
   if (root) {
     ASSERT_EQ(::mknod(t_.Host("src/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);

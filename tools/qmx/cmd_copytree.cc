@@ -36,7 +36,7 @@ int RunCopyTree(const Args& args, std::ostream& out, std::ostream& err) {
   TTreeCopyReport report;
   CopyFileTree(
       source, dest, true,
-      [&](Integer copied, Integer, const String& name, Integer fileNumber) {
+      [&](std::int64_t copied, std::int64_t, const String& name, Integer fileNumber) {
         files = fileNumber;
         progress.Update(copied, fileNumber, ToUtf8(name));
       },

@@ -45,7 +45,7 @@ if(QMX_BUILD_TESTS)
     $as $QMX copytree $T/src $T/dst > $T/out 2> $T/err; r=$?
     cat $T/out $T/err
     [ $r -eq 1 ] || { echo "exit $r"; exit 1; }
-    grep -q "^qmx copytree: not copied: $T/src/locked.txt: cannot open the file: Permission denied$" $T/err || exit 1
+    grep -q "^qmx copytree: not copied: $T/src/locked.txt: .*Permission denied" $T/err || exit 1
     grep -q "^qmx copytree: not copied: $T/src/closed/: cannot read the folder: Permission denied$" $T/err || exit 1
     grep -q '^qmx copytree: 2 entries could not be copied$' $T/err || exit 1
     grep -q '^copied 1 files, 2 bytes, 1 links and special files$' $T/out || exit 1
