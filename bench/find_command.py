@@ -10,15 +10,13 @@ scripts/bench.sh reads for its goal table.
 
     bench/find_command.py --qmx build-bench/tools/qmx/qmx [--repetitions 3] [--out FILE]
 """
-import argparse
-import json
 import os
-import resource
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
+
+from command_bench import arguments, children_cpu_ns, report
 
 
 def make_tree(root):
@@ -29,11 +27,6 @@ def make_tree(root):
             for k in range(80):
                 ext = "txt" if k % 4 == 0 else "dat"
                 open(os.path.join(folder, "file%03d.%s" % (k, ext)), "w").close()
-
-
-def children_cpu_ns():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return int((usage.ru_utime + usage.ru_stime) * 1e9)
 
 
 def run_cpu_ns(argv, runs):
@@ -47,12 +40,7 @@ def run_cpu_ns(argv, runs):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--qmx", required=True, help="the qmx program")
-    parser.add_argument("--repetitions", type=int, default=3)
-    parser.add_argument("--runs", type=int, default=10, help="runs per repetition")
-    parser.add_argument("--out", help="JSON file for scripts/bench.sh")
-    args = parser.parse_args()
+    args = arguments(__doc__, runs=10)
     find = shutil.which("find")
     if find is None:
         sys.exit("find is not installed")
@@ -77,17 +65,7 @@ def main():
                 times[name].append(run_cpu_ns(argv, args.runs)[0])
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    results = []
-    for name, values in times.items():
-        median = statistics.median(values)
-        print("%-26s %10.3f ms CPU (median of %d x %d runs)" % (name, median / 1e6, args.repetitions, args.runs))
-        results.append({"name": name + "_median", "run_name": name, "run_type": "aggregate",
-                        "aggregate_name": "median", "cpu_time": median, "real_time": median, "time_unit": "ns"})
-    print("ratio %.3f" % (statistics.median(times["qmx_find_recurse_50000"]) /
-                          statistics.median(times["anchor_find_iname_50000"])))
-    if args.out:
-        with open(args.out, "w") as f:
-            json.dump({"context": {"executable": args.qmx}, "benchmarks": results}, f, indent=1)
+    report(times, "qmx_find_recurse_50000", "anchor_find_iname_50000", args)
 
 
 if __name__ == "__main__":
