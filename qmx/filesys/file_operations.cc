@@ -146,7 +146,7 @@ Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, con
     if (status == 0) {
       // The length covers holes at the end of a sparse source, and cuts
       // what a piece moved beyond the block where an abort stopped.
-      out->SetLength(copied);
+      if (aborted || src.SkippedHoles()) out->SetLength(copied);
       if (!aborted) {
         out->SetModifiedTime(src.ModifiedNs());
         out->Commit();

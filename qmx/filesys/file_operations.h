@@ -32,8 +32,8 @@ using TStringFeedback = std::function<void(TObject* Sender, const String& msg)>;
 // is a folder) and returns
 //    0  copied (also after an abort),
 //   -1  the source is no regular file (a FIFO or device, which the copy
-//       would wait on) or is being written by this library; nothing was
-//       created,
+//       would wait on) or a writer holds an exclusive lock on it; nothing
+//       was created,
 //   -2  the destination could not be created (also: it is the source
 //       itself or a link to it, it is read-only, a folder, a socket, a FIFO
 //       that no process reads, or its folder is missing),
