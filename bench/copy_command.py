@@ -4,24 +4,22 @@
 Both copy a folder of four files of 128 MiB (QMX_BENCH_COPY_MIB sets the
 size of each in MiB) into a fresh destination, which is removed after each
 run; the two take turns. Each command runs in a child process; its CPU
-time (user + system, from the children's resource usage) is the measure,
-start-up included. The result goes to
+time (user + system, from the children's resource usage, start-up
+included) is the measure. The result goes to
 standard output and, with --out, to a JSON file in the shape Google
 Benchmark writes (one "median" aggregate per benchmark), which
 scripts/bench.sh reads for its goal table.
 
     bench/copy_command.py --qmx build-bench/tools/qmx/qmx [--repetitions 3] [--out FILE]
 """
-import argparse
 import filecmp
-import json
 import os
-import resource
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
+
+from command_bench import arguments, children_cpu_ns, report
 
 FILES = 4
 
@@ -35,11 +33,6 @@ def make_tree(root, mib):
                 f.write(bytes([(n * 31 + i) & 0xFF]) + block[1:])
 
 
-def children_cpu_ns():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return int((usage.ru_utime + usage.ru_stime) * 1e9)
-
-
 def run_cpu_ns(argv, dest):
     """The CPU time of one run of `argv` into `dest`, which is removed (not
     timed) before."""
@@ -51,12 +44,7 @@ def run_cpu_ns(argv, dest):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--qmx", required=True, help="the qmx program")
-    parser.add_argument("--repetitions", type=int, default=3)
-    parser.add_argument("--runs", type=int, default=3, help="runs per repetition")
-    parser.add_argument("--out", help="JSON file for scripts/bench.sh")
-    args = parser.parse_args()
+    args = arguments(__doc__, runs=3)
     cp = shutil.which("cp")
     if cp is None:
         sys.exit("cp is not installed")
@@ -89,17 +77,7 @@ def main():
                 times[name].append(total[name] / args.runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    results = []
-    for name, values in times.items():
-        median = statistics.median(values)
-        print("%-24s %10.3f ms CPU (median of %d x %d runs)" % (name, median / 1e6, args.repetitions, args.runs))
-        results.append({"name": name + "_median", "run_name": name, "run_type": "aggregate",
-                        "aggregate_name": "median", "cpu_time": median, "real_time": median, "time_unit": "ns"})
-    print("ratio %.3f" % (statistics.median(times["qmx_copytree_big_files"]) /
-                          statistics.median(times["anchor_cp_r_big_files"])))
-    if args.out:
-        with open(args.out, "w") as f:
-            json.dump({"context": {"executable": args.qmx}, "benchmarks": results}, f, indent=1)
+    report(times, "qmx_copytree_big_files", "anchor_cp_r_big_files", args)
 
 
 if __name__ == "__main__":
