@@ -3,8 +3,9 @@
 
 Both copy a folder of four files of 128 MiB (QMX_BENCH_COPY_MIB sets the
 size of each in MiB) into a fresh destination, which is removed after each
-run. Each command runs in a child process; its CPU time (user + system,
-from the children's resource usage) is the measure. The result goes to
+run; the two take turns. Each command runs in a child process; its CPU
+time (user + system, from the children's resource usage, start-up
+included) is the measure. The result goes to
 standard output and, with --out, to a JSON file in the shape Google
 Benchmark writes (one "median" aggregate per benchmark), which
 scripts/bench.sh reads for its goal table.
@@ -32,17 +33,14 @@ def make_tree(root, mib):
                 f.write(bytes([(n * 31 + i) & 0xFF]) + block[1:])
 
 
-def run_cpu_ns(argv, dest, runs):
-    """The CPU time of one run of `argv` into `dest`, averaged over `runs`
-    runs; `dest` is removed before each run (not timed)."""
-    total = 0
-    for _ in range(runs):
-        shutil.rmtree(dest, ignore_errors=True)
-        os.sync()
-        before = children_cpu_ns()
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-        total += children_cpu_ns() - before
-    return total / runs
+def run_cpu_ns(argv, dest):
+    """The CPU time of one run of `argv` into `dest`, which is removed (not
+    timed) before."""
+    shutil.rmtree(dest, ignore_errors=True)
+    os.sync()
+    before = children_cpu_ns()
+    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+    return children_cpu_ns() - before
 
 
 def main():
@@ -62,15 +60,21 @@ def main():
         }
         # Warm the page cache, and check that both copy every byte.
         for argv in commands.values():
-            run_cpu_ns(argv, dest, 1)
+            run_cpu_ns(argv, dest)
             names = sorted(os.listdir(tree))
             same, differ, errors = filecmp.cmpfiles(tree, dest, names, shallow=False)
             if differ or errors or len(same) != FILES:
                 sys.exit("%s: the copy differs from the source" % argv[0])
+        # The two commands take turns, so that a change of the machine's load
+        # weighs on both alike.
         times = {name: [] for name in commands}
         for _ in range(args.repetitions):
-            for name, argv in commands.items():
-                times[name].append(run_cpu_ns(argv, dest, args.runs))
+            total = {name: 0 for name in commands}
+            for _ in range(args.runs):
+                for name, argv in commands.items():
+                    total[name] += run_cpu_ns(argv, dest)
+            for name in commands:
+                times[name].append(total[name] / args.runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     report(times, "qmx_copytree_big_files", "anchor_cp_r_big_files", args)
