@@ -13,7 +13,10 @@
 # benchmark names of the program `binary`, `op` is "<=" or ">=", and `goal`
 # bounds the ratio project time / anchor time (CPU time, median of the
 # repetitions). "N times faster" is written as "<=" 1/N. Each program is
-# run once, with a filter for the benchmarks its goals name.
+# run once, with a filter for the benchmarks its goals name. A `binary`
+# ending in ".py" is a command-level benchmark script in bench/ (the qmx
+# program against a command-line tool); it is run with the build's qmx and
+# writes the same JSON as the benchmark programs.
 #
 # Environment: QMX_BENCH_REPETITIONS (default 3), QMX_BENCH_MIN_TIME in
 # seconds (default 0.1), QMX_BENCH_SKIP_BUILD=1 to use the build as it is,
@@ -57,6 +60,11 @@ for f in "${goal_files[@]}"; do
 done
 for binary in "${!wanted[@]}"; do
   echo "=== $binary (goals)" >&2
+  if [[ "$binary" == *.py ]]; then
+    python3 "$here/bench/$binary" --qmx "$build/tools/qmx/qmx" --repetitions "$repetitions" \
+      --out "$results/$binary.json" >&2 || echo "$binary failed" >&2
+    continue
+  fi
   if [[ ! -x "./$binary" ]]; then
     echo "$binary is not built" >&2
     continue

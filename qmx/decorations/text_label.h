@@ -35,6 +35,8 @@
 // reader's information only and keep their values when read back.
 #pragma once
 
+#include <cstdint>
+
 #include "qmx/foundation/types.h"
 #include "qmx/platform/component.h"
 #include "qmx/platform/events.h"
@@ -44,6 +46,10 @@
 #include "qmx/platform/text_file.h"
 
 namespace qmx {
+
+// What ReadXMLElement found: a complete element, no element with the id,
+// or an element that the file's end cut short.
+enum TTxtLblReadResult : std::uint8_t { trrRead, trrNoElement, trrCutShort };
 
 class TCustomTextLabel : public TPersistent {
  public:
@@ -160,6 +166,10 @@ class TCustomTextLabel : public TPersistent {
   // the field unchanged (alignment names). Never reads past the end of the
   // file; an EInOutError of the file propagates.
   bool ReadFromOpenXMLFile(TextFile& f, StringView DataID);
+  // Reads as ReadFromOpenXMLFile and tells why nothing complete was read:
+  // trrNoElement when no start line was found, trrCutShort when the file
+  // ended inside the element (the tags read before the end are stored).
+  TTxtLblReadResult ReadXMLElement(TextFile& f, StringView DataID);
 
   // Fired with the label as Sender after a change.
   TNotifyEvent OnChange;

@@ -142,6 +142,10 @@ bool ReadTag(TextFile& f, Tag& tag) {
 }  // namespace
 
 bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, StringView DataID) {
+  return ReadXMLElement(f, DataID) == trrRead;
+}
+
+TTxtLblReadResult TCustomTextLabel::ReadXMLElement(TextFile& f, StringView DataID) {
   const String id = AsciiLowerCase(DataID);
   bool found = false;
   String line;
@@ -149,7 +153,7 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, StringView DataID) {
     f.ReadLn(line);
     found = IsStartLine(AsciiLowerCase(line), id);
   }
-  if (!found) return false;
+  if (!found) return trrNoElement;
 
   using detail::LabelXmlAttribute;
   bool stored = false;
@@ -157,7 +161,7 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, StringView DataID) {
   for (;;) {
     if (!ReadTag(f, tag)) {
       if (stored) Changed();
-      return false;
+      return trrCutShort;
     }
     const StringView a = tag.attributes;
     switch (detail::LabelTagNumber(tag.name)) {
@@ -195,7 +199,7 @@ bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, StringView DataID) {
         break;
       case detail::kLabelTagClosing:
         Changed();
-        return true;
+        return trrRead;
       default:  // attachmode, font, style and unknown tags
         continue;
     }

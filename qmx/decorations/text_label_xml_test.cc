@@ -660,6 +660,8 @@ TEST_F(LabelXmlTest, EveryTruncationEndsCleanly) {
   // The closing tag counts once its ">" has been read.
   const std::size_t complete = file.find("</custtextlbl>") + std::string("</custtextlbl>").size();
   const std::size_t startLineEnd = file.find("id=\"t\">") + 7;
+  // The start line is known as such once its id's closing quote is there.
+  const std::size_t idComplete = startLineEnd - 1;
   for (std::size_t n = 0; n <= file.size(); ++n) {
     SCOPED_TRACE(n);
     TCustomTextLabel label;
@@ -667,6 +669,9 @@ TEST_F(LabelXmlTest, EveryTruncationEndsCleanly) {
     int events = -1;
     const bool ok = Read(file.substr(0, n), label, u"t", &events);
     EXPECT_EQ(ok, n >= complete);
+    TCustomTextLabel again;
+    auto f = Open(file.substr(0, n), "again.xml");
+    EXPECT_EQ(again.ReadXMLElement(*f, u"t"), n >= complete ? trrRead : n >= idComplete ? trrCutShort : trrNoElement);
     if (ok) {
       EXPECT_EQ(events, 1);
       EXPECT_EQ(label.Layer(), 7);

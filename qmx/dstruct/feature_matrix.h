@@ -246,8 +246,10 @@ class TFeatureMatrix : public TComponent {
   // Reads the file `FName`: 0 success, -1 the file does not exist (the
   // matrix is left unchanged, no notification), -2 no feature data in the
   // file, -3 error while reading (see LoadFromOpenFile). Raises EInOutError
-  // when the file exists but cannot be opened.
-  Integer Load(StringView FName);
+  // when the file exists but cannot be opened. The file's text is
+  // Windows-1252 unless `encoding` says UTF-8 (whose byte-order mark at the
+  // start is skipped).
+  Integer Load(StringView FName, TTextEncoding encoding = teCp1252);
 
  private:
   // Resizes storage without notifying; false (and nothing changed) when

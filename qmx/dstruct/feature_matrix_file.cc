@@ -312,8 +312,8 @@ Integer TFeatureMatrix::LoadFromOpenFile(TextFile& f) {
   return result;
 }
 
-Integer TFeatureMatrix::Load(StringView FName) {
-  TextFile f(FName);
+Integer TFeatureMatrix::Load(StringView FName, TTextEncoding encoding) {
+  TextFile f(FName, encoding);
   try {
     f.Reset();
   } catch (const EInOutError& e) {

@@ -107,6 +107,20 @@ TEST_F(FeatureMatrixFileTest, ReadsTheExampleBack) {
   EXPECT_EQ(fm.GetFeatValStr(2, 2), u"");
 }
 
+TEST_F(FeatureMatrixFileTest, LoadsUtf8TextPastItsByteOrderMark) {
+  const std::string utf8 =
+      "\xEF\xBB\xBF#featdef 1 1\r\n1 fplFeatNum 0\r\n1 fplFeatName Name\r\n1 fplFeatKind fkString\r\n"
+      "1 fplComment \r\n1 fplPresets \r\n1 fplSorted FALSE\r\n"
+      "#featvals 1 1\r\n1 1 gr\xC3\xBCn \xE4\xB8\xAD\r\n#featend\r\n";
+  testing::WriteFileBytes(dir.File("u.fmx"), utf8);
+  ASSERT_EQ(fm.Load(Name(dir.File("u.fmx")), teUtf8), 0);
+  EXPECT_EQ(fm.GetFeatValStr(1, 1), u"gr\u00FCn \u4E2D");
+  // Read as Windows-1252 (without the mark) every byte is a character.
+  testing::WriteFileBytes(dir.File("c.fmx"), utf8.substr(3));
+  ASSERT_EQ(fm.Load(Name(dir.File("c.fmx"))), 0);
+  EXPECT_EQ(fm.GetFeatValStr(1, 1), u"gr\u00C3\u00BCn \u00E4\u00B8\u00AD");
+}
+
 TEST_F(FeatureMatrixFileTest, NoFeaturesThreeObjects) {
   fm.SetNObjects(3);
   fm.Save(Name(dir.File("empty.fmx")));

@@ -184,8 +184,8 @@ Integer ReadIntegerAndSkipLine(TStream& stream) {
 }  // namespace
 
 Integer ReadHeaderOfASC(StringView fileName, String& text, Integer& firstInteger, Integer& secondInteger,
-                        bool& flag1, bool& flag2, bool& flag3, bool& flag4) {
-  TextFile f(fileName);
+                        bool& flag1, bool& flag2, bool& flag3, bool& flag4, TTextEncoding encoding) {
+  TextFile f(fileName, encoding);
   f.Reset();
   String rest;
   auto readLine = [&f](String& line) { f.ReadLn(line); };

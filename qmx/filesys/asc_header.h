@@ -35,16 +35,19 @@
 #include "qmx/foundation/types.h"
 #include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
+#include "qmx/platform/text_file.h"
 
 namespace qmx {
 
 // Reads the header from the file `fileName`, opened and closed through the
-// platform's text files (lines may end in CR LF, LF or CR). An integer token
-// that is not a decimal number, that lies beyond the 32-bit range, or that
-// is missing because the file ends first, gives -1 or -2. Raises
-// EInOutError when the file cannot be opened or read.
+// platform's text files (lines may end in CR LF, LF or CR) and read in
+// `encoding`: Windows-1252, one byte per character, or UTF-8, where a
+// byte-order mark at the start is skipped and is not part of the text. An
+// integer token that is not a decimal number, that lies beyond the 32-bit
+// range, or that is missing because the file ends first, gives -1 or -2.
+// Raises EInOutError when the file cannot be opened or read.
 Integer ReadHeaderOfASC(StringView fileName, String& text, Integer& firstInteger, Integer& secondInteger,
-                        bool& flag1, bool& flag2, bool& flag3, bool& flag4);
+                        bool& flag1, bool& flag2, bool& flag3, bool& flag4, TTextEncoding encoding = teCp1252);
 
 // Reads the header from `stream` at its position, one byte per character;
 // lines end at LF, a CR before the LF is dropped, and LF-only lines are

@@ -266,5 +266,31 @@ TEST_F(AscHeader, LongNumberLines) {
   EXPECT_EQ(ReadStream(Kind::kFile, bytes, rest), Expect(0, u"T", 17, 2147483647, true, true, true, false));
 }
 
+TEST(AscHeaderEncoding, AUtf8FileIsReadAsUtf8AndItsByteOrderMarkSkipped) {
+  testing::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TTextEncoding encoding;
+    String text;
+  };
+  const Case cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFMessung \xC2\xB0" "C \xE6\x97\xA5\r\n3\r\n1024\r\nTRUE FALSE FALSE TRUE\r\n",
+       teUtf8, u"Messung \u00B0C \u65E5"},
+      {"UTF-8 without", "Messung \xC2\xB0" "C\n3\n1024\nTRUE FALSE FALSE TRUE\n", teUtf8, u"Messung \u00B0C"},
+      {"Windows-1252", "Messung \xB0" "C\r\n3\r\n1024\r\nTRUE FALSE FALSE TRUE\r\n", teCp1252, u"Messung \u00B0C"},
+      {"UTF-8 read as Windows-1252: the mark is text", "\xEF\xBB\xBFM\r\n3\r\n1024\r\nTRUE FALSE FALSE TRUE\r\n",
+       teCp1252, u"\u00EF\u00BB\u00BFM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::WriteFileBytes(dir.File("h.asc"), c.bytes);
+    Header h;
+    h.status = ReadHeaderOfASC(FromUtf8(dir.File("h.asc").string()), h.text, h.first, h.second, h.flags[0],
+                               h.flags[1], h.flags[2], h.flags[3], c.encoding);
+    EXPECT_EQ(h, Expect(0, c.text, 3, 1024, true, false, false, true));
+  }
+}
+
 }  // namespace
 }  // namespace qmx

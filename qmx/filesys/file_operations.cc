@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "qmx/filesys/internal/fs_names.h"
 #include "qmx/filesys/paths.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/file_ops.h"
 #include "qmx/platform/file_system.h"
 #include "qmx/platform/locale_case.h"
 #include "qmx/platform/path_mapper.h"
@@ -33,16 +36,14 @@ struct TreeCopyState {
   TTreeCopyFeedBack feedback;
   String currentName;
   Integer filesStarted = 0;
-  Integer lastBytes = 0;
-  Integer lastSize = 0;
+  std::int64_t lastBytes = 0;
+  std::int64_t lastSize = 0;
 };
 
 TreeCopyState& Tree() {
   static TreeCopyState state;
   return state;
 }
-
-Integer Clamp32(std::int64_t v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<Integer>(v); }
 
 using Identity = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -57,81 +58,113 @@ String ChildFolder(StringView dir, StringView name) {
 
 // The copy of one file; `dest` is final (not a folder to copy into).
 // `sourceHost` and `destHost`, when given, are the host paths of the two
-// names as a listing spelled them, used without another lookup.
+// names as a listing spelled them, used without another lookup. `reason`,
+// when given, receives why the copy failed.
 Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback,
-                    const std::string* sourceHost = nullptr, const std::string* destHost = nullptr) {
+                    const std::string* sourceHost = nullptr, const std::string* destHost = nullptr,
+                    String* reason = nullptr) {
+  auto because = [&](const String& text) {
+    if (reason != nullptr) *reason = text;
+  };
+  because(String());
   TCopySource src;
-  int code = 0;
-  if (!(sourceHost != nullptr ? src.OpenHostPath(*sourceHost, code) : src.Open(source, code))) {
-    const std::int32_t attr = FileGetAttr(source);
-    if (attr < 0 || (attr & faDirectory) != 0) {
-      // The size of a file that is not there cannot be read: as the caller
-      // is told, this is an I/O error and not a status.
-      const int io = attr < 0 ? (code == 3 ? 3 : 2) : 5;
-      throw EInOutError(io, (io == 5 ? u"Access denied: \"" : io == 3 ? u"Path not found: \"" : u"File not found: \"") +
-                                String(source) + u"\"");
-    }
+  // A source that cannot be opened raises the platform's I/O error here,
+  // before any progress is reported.
+  if (!(sourceHost != nullptr ? src.OpenHostPath(*sourceHost, source) : src.Open(source))) {
+    because(u"Cannot copy \"" + String(source) + u"\": " + src.Problem());
     if (feedback) feedback(0, 0);
-    return -1;  // a device, a pipe, or a file being written
+    return -1;
   }
   const std::int64_t size = src.Size();
-  if (feedback) feedback(0, Clamp32(size));
-  Integer status = 0;
-  std::int64_t copied = 0;
-  TReplacementFile out;
+  if (feedback) feedback(0, size);
+  // The copy's permission bits: the source's made writable when its
+  // attributes are kept; otherwise, as for any new file, the source's less
+  // the umask, while an existing file keeps its own. Set-id bits are never
+  // copied: the copy belongs to whoever makes it.
+  TReplacementOptions options;
+  options.NewFileMode = keepAttributes ? ((src.Mode() & 0777u) | 0200u) : (src.Mode() & 0777u);
+  options.NewFileLessUmask = !keepAttributes;
+  options.ReplaceExistingMode = keepAttributes;
   // Copying a file onto itself (the same name, or a link to the same file)
   // would destroy it: refused as a destination that cannot be created.
-  if (!(destHost != nullptr ? out.CreateHostPath(*destHost, code, &src) : out.Create(dest, code, &src))) status = -2;
+  options.NotSameAs = std::make_pair(src.Device(), src.Inode());
+  Integer status = 0;
+  std::int64_t copied = 0;
+  std::optional<TFileReplacement> out;
+  try {
+    if (destHost != nullptr) {
+      out.emplace(*destHost, dest, options);
+    } else {
+      out.emplace(dest, options);
+    }
+  } catch (const EInOutError& e) {
+    because(e.Message());
+    status = -2;
+  }
   bool aborted = false;
   if (status == 0) {
-    // The copy advances in blocks of 8192 bytes: one progress call and one
-    // abort check per block. The host is asked for many blocks at a time
-    // (up to kCopyChunk) and the blocks are written out together, which
-    // saves two system calls per block; what a caller sees (progress,
-    // abort point, partial file) is the same as block by block.
-    const std::size_t chunk = static_cast<std::size_t>(
-        std::min<std::int64_t>(kCopyChunk, (std::max<std::int64_t>(size, 0) / kCopyBlock + 2) * kCopyBlock));
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[chunk]);
-    std::size_t have = 0, pos = 0, flushed = 0;
-    auto flush = [&] {
-      if (pos > flushed && out.Write(buffer.get() + flushed, pos - flushed) != static_cast<long>(pos - flushed)) {
-        status = -3;
+    // The copy advances in blocks of kCopyBlock bytes: one progress call
+    // and one abort check per block. The bytes move in pieces of many
+    // blocks (up to kCopyChunk), and the blocks of a piece are then
+    // reported one by one; what a caller sees (progress, abort point,
+    // partial file) is the same as block by block. A device or FIFO takes
+    // one block at a time, since nothing written to it can be taken back.
+    const std::int64_t pieceSize = out->InPlace() ? static_cast<std::int64_t>(kCopyBlock) : kCopyChunk;
+    TCopyPiece piece;
+    std::int64_t pos = 0;  // within the piece
+    bool needPiece = true;
+    for (;;) {
+      if (needPiece) {
+        piece = CopyFilePiece(src, *out, copied, pieceSize);
+        pos = 0;
+        needPiece = false;
       }
-      flushed = pos;
-    };
-    long n = 0;
-    do {
-      if (pos == have) {
-        flush();
-        if (status != 0) break;
-        const long got = src.Read(buffer.get(), chunk);
-        have = got > 0 ? static_cast<std::size_t>(got) : 0;
-        pos = flushed = 0;
-        if (got < 0) status = -4;
+      const std::int64_t left = piece.Done - pos;
+      if (piece.Failure != TCopyPiece::kNone && left < static_cast<std::int64_t>(kCopyBlock)) {
+        // The block that failed: reported, and counted when it was read.
+        if (feedback) feedback(copied, size);
+        const bool readFailed = piece.Failure == TCopyPiece::kReadFailed;
+        if (!readFailed) copied += std::min<std::int64_t>(kCopyBlock, piece.Read - pos);
+        status = readFailed ? -4 : -3;
+        because(FromUtf8(std::string(readFailed ? "Cannot read \"" : "Cannot write \"") +
+                         ToUtf8(readFailed ? source : dest) + "\": " + std::strerror(piece.Errno)));
+        break;
       }
-      n = static_cast<long>(std::min(kCopyBlock, have - pos));
-      if (feedback) feedback(Clamp32(copied), Clamp32(size));  // the count before this block
-      pos += static_cast<std::size_t>(n);
+      const std::int64_t n = std::min<std::int64_t>(kCopyBlock, left);
+      if (feedback) feedback(copied, size);  // the count before this block
+      pos += n;
       copied += n;
-    } while (n == static_cast<long>(kCopyBlock) && status == 0 && !gAbort.load());
-    if (status == 0) flush();
-    aborted = status == 0 && n == static_cast<long>(kCopyBlock);
-  }
-  if (status == 0 && !aborted) {
-    out.SetTimeAndMode(src.ModifiedNs(), keepAttributes ? (src.Mode() | 0200u) : 0u);
-    if (!out.Commit()) status = -3;
-  } else if (status == 0) {
-    // Aborted: the partial file replaces nothing that was there before, and
-    // it does not pretend to be as new as the source.
-    if (out.TargetExisted()) {
-      out.Discard();
-    } else if (!out.Commit()) {
-      status = -3;
+      if (n < static_cast<std::int64_t>(kCopyBlock)) break;  // the source ends
+      if (gAbort.load()) {
+        aborted = true;
+        break;
+      }
+      if (pos == piece.Done) needPiece = true;
     }
-  } else {
-    out.Discard();
   }
-  if (feedback) feedback(Clamp32(copied), Clamp32(size));
+  try {
+    if (status == 0) {
+      // The length covers holes at the end of a sparse source, and cuts
+      // what a piece moved beyond the block where an abort stopped.
+      out->SetLength(copied);
+      if (!aborted) {
+        out->SetModifiedTime(src.ModifiedNs());
+        out->Commit();
+      } else if (out->TargetExisted()) {
+        // The partial file replaces nothing that was there before, and it
+        // does not pretend to be as new as the source.
+        out->Discard();
+      } else {
+        out->Commit();
+      }
+    } else if (out) {
+      out->Discard();
+    }
+  } catch (const EInOutError& e) {
+    because(e.Message());
+    status = -3;
+  }
+  if (feedback) feedback(copied, size);
   return status;
 }
 
@@ -300,11 +333,17 @@ String DelTree(const String& dir, int depth) {
 
 }  // namespace
 
-Integer FileCopyFeedBk(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback) {
+Integer FileCopyFeedBk(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback,
+                       String& reason) {
   gAbort.store(false);
   String target(dest);
   if (DirExists(dest)) target = detail::WithTrailingSeparator(dest) + String(source.substr(detail::NameStartOf(source)));
-  return CopyOneFile(source, target, keepAttributes, feedback);
+  return CopyOneFile(source, target, keepAttributes, feedback, nullptr, nullptr, &reason);
+}
+
+Integer FileCopyFeedBk(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback) {
+  String reason;
+  return FileCopyFeedBk(source, dest, keepAttributes, feedback, reason);
 }
 
 void AbortAnyFileCopying() { gAbort.store(true); }
@@ -322,7 +361,7 @@ void CopyFileTree(StringView sourceDir, StringView destDir, bool keepAttributes,
   if (AsciiLowerCase(source) == AsciiLowerCase(dest)) return;
   // A tree copied into itself would grow while it is read.
   if (IsSameOrInside(dest, source)) return;
-  const TFileCopyFeedBack relay = [](Integer bytes, Integer size) {
+  const TFileCopyFeedBack relay = [](std::int64_t bytes, std::int64_t size) {
     TreeCopyState& s = Tree();
     s.lastBytes = bytes;
     s.lastSize = size;
@@ -354,13 +393,26 @@ Integer DeleteFiles(StringView mask) {
   return deleted;
 }
 
-Integer MoveToRecycleBin(StringView mask) {
+Integer MoveToRecycleBin(StringView mask, const TRecycleFeedback& eachFile) {
   Integer moved = 0;
   for (const String& name : SelectFiles(mask)) {
-    if (FileGetAttr(name) >= 0 && MoveFileToTrash(name)) ++moved;
+    TRecycleResult result;
+    result.Name = name;
+    if (FileGetAttr(name) < 0) {
+      result.Reason = u"it is gone";  // since the listing
+    } else {
+      const TTrashOutcome outcome = MoveFileToTrash(name);
+      result.Moved = outcome.Moved;
+      result.Trash = FromUtf8(outcome.Trash);
+      result.Reason = FromUtf8(outcome.Reason);
+    }
+    if (result.Moved) ++moved;
+    if (eachFile) eachFile(result);
   }
   return moved;
 }
+
+Integer MoveToRecycleBin(StringView mask) { return MoveToRecycleBin(mask, nullptr); }
 
 void ScanFilesToStrList(StringView mask, bool recurse, TStringList* list, const TScanFilesFeedback& feedback) {
   if (list == nullptr) return;

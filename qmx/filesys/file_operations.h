@@ -4,12 +4,12 @@
 // and finding a file in a tree.
 //
 // Progress goes to plain callbacks; an empty one means no progress. Byte
-// counts and sizes are 32-bit: for files of 2 GiB and more they stop at
-// 2147483647 (the copy itself is complete). `AbortAnyFileCopying` may be
-// called from a callback or from another thread; one tree copy runs at a
-// time per process.
+// counts and sizes are 64-bit, so files of 2 GiB and more are counted
+// exactly. `AbortAnyFileCopying` may be called from a callback or from
+// another thread; one tree copy runs at a time per process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "qmx/foundation/types.h"
@@ -19,8 +19,8 @@
 
 namespace qmx {
 
-using TFileCopyFeedBack = std::function<void(Integer BytesCopied, Integer SizeOfFile)>;
-using TTreeCopyFeedBack = std::function<void(Integer BytesCopied, Integer SizeOfCurrentFile,
+using TFileCopyFeedBack = std::function<void(std::int64_t BytesCopied, std::int64_t SizeOfFile)>;
+using TTreeCopyFeedBack = std::function<void(std::int64_t BytesCopied, std::int64_t SizeOfCurrentFile,
                                              const String& NameOfCurrentFile, Integer NrOfFilesCopiedSoFar)>;
 using TScanFilesFeedback = std::function<void(const String& CurrentDir, Integer Count)>;
 
@@ -29,23 +29,42 @@ using TNumericFeedback = std::function<void(TObject* Sender, Double num)>;
 using TStringFeedback = std::function<void(TObject* Sender, const String& msg)>;
 
 // Copies `source` to `dest` (into it, under the source's name, when `dest`
-// is a folder) in blocks of 8192 bytes, and returns
+// is a folder) and returns
 //    0  copied (also after an abort),
-//   -1  the source could not be opened (nothing was created),
+//   -1  the source is no regular file (a FIFO or device, which the copy
+//       would wait on) or is being written by this library; nothing was
+//       created,
 //   -2  the destination could not be created (also: it is the source
-//       itself or a link to it, it is read-only, its folder is missing),
+//       itself or a link to it, it is read-only, a folder, a socket, a FIFO
+//       that no process reads, or its folder is missing),
 //   -3  writing the destination failed,
 //   -4  reading the source failed.
-// `feedback` sees (0, size) twice, then the count before each further
-// block, then the final count; a 10000-byte file gives (0, 10000),
-// (0, 10000), (8192, 10000), (10000, 10000).
-// The copy is written beside the destination and renamed over it at the
-// end, so a failed copy leaves an existing destination as it was and no
-// partial file behind. On success the copy gets the source's modification
-// time and, with `keepAttributes`, its permissions made writable. An
-// aborted copy keeps its partial file (without the source's time) only where
-// no destination existed. A missing source raises `EInOutError`.
+// A source that cannot be opened (missing, not readable, a folder) raises
+// the platform's `EInOutError`, which names it and gives the reason.
+//
+// The copy advances in blocks of 8192 bytes: `feedback` sees (0, size)
+// twice, then the count before each further block, then the final count; a
+// 10000-byte file gives (0, 10000), (0, 10000), (8192, 10000),
+// (10000, 10000). The bytes move in pieces of up to 1 MiB inside the kernel
+// where the file systems allow it; holes of a sparse source stay holes.
+//
+// The destination is written by the platform's file replacement: beside
+// it, with its final permission bits from the start, and renamed over it
+// at the end (synced first when it replaces a file), so a failed copy
+// leaves an existing destination as it was and no partial file behind. A
+// symbolic link is followed and its final target replaced (the link
+// stays); a device node or a FIFO is written in place, never renamed over.
+// The permission bits are the source's (made writable) with
+// `keepAttributes`; without it a new file gets the source's bits less the
+// umask and an existing file keeps its own. Set-id bits are not copied. On
+// success the copy gets the source's modification time. An aborted copy
+// keeps its partial file (without the source's time) only where no
+// destination existed.
 Integer FileCopyFeedBk(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback);
+// The same; `reason` receives why the copy failed (empty after a success),
+// for instance "Cannot write "T:\x": No space left on device".
+Integer FileCopyFeedBk(StringView source, StringView dest, bool keepAttributes, const TFileCopyFeedBack& feedback,
+                       String& reason);
 
 // Stops a running copy after its current block, and a running tree copy
 // before its next entry. A call while nothing is copied is forgotten.
@@ -73,8 +92,22 @@ String DelDirTree(StringView dir);
 Integer DeleteFiles(StringView mask);
 
 // Moves the files matching `mask` (selected as by DeleteFiles) to the
-// recycle bin; returns how many were moved.
+// recycle bin; returns how many were moved. A file that cannot be moved
+// stays where it is; nothing is deleted outright.
 Integer MoveToRecycleBin(StringView mask);
+
+// What became of one file handed to the recycle bin.
+struct TRecycleResult {
+  String Name;       // the file, named as the mask's folder part names it
+  bool Moved = false;
+  String Trash;      // where it went: the home trash, or the trash of the
+                     // file system that holds it ("/mnt/usb/.Trash-1000")
+  String Reason;     // why it was not moved
+};
+using TRecycleFeedback = std::function<void(const TRecycleResult& result)>;
+
+// The same, telling `eachFile` what became of every selected file.
+Integer MoveToRecycleBin(StringView mask, const TRecycleFeedback& eachFile);
 
 // Appends to `list` the files matching `mask` ("T:\data\*.txt"), and with
 // `recurse` those in every plain subfolder (not hidden or system) too. The

@@ -219,6 +219,66 @@ TTextfileType CheckTextFileType(StringView fileName) {
   return tftUnknown;
 }
 
+namespace {
+
+// Whether the n bytes at p are UTF-8 as a strict decoder takes it. A
+// sequence that the end of the bytes cuts short counts as valid when `cut`
+// says that the bytes go on beyond them.
+bool IsUtf8(const unsigned char* p, std::size_t n, bool cut) {
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;   // no overlong forms
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if (i + k >= n) return cut;
+      const unsigned char c = p[i + k];
+      if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+TTextEncoding DetectTextEncoding(StringView fileName) {
+  if (CheckTextFileType(fileName) == tftUTF8) return teUtf8;
+  TextFile f(fileName);
+  f.Reset();
+  std::string probe;
+  bool more = false;
+  for (std::string_view bytes = f.PeekBytes(); !bytes.empty(); bytes = f.PeekBytes()) {
+    if (probe.size() == kTextEncodingProbeSize) {
+      more = true;
+      break;
+    }
+    const std::size_t take = std::min(bytes.size(), kTextEncodingProbeSize - probe.size());
+    probe.append(bytes.substr(0, take));
+    f.SkipBytes(take);
+  }
+  f.Close();
+  return IsUtf8(reinterpret_cast<const unsigned char*>(probe.data()), probe.size(), more) ? teUtf8 : teCp1252;
+}
+
 Integer CountLinesInTextFile(TextFile& file, const TFeedbackProc& feedback) {
   file.Reset();
   const std::int64_t lines = CountLinesOfBoundFile(file, feedback);
@@ -226,8 +286,8 @@ Integer CountLinesInTextFile(TextFile& file, const TFeedbackProc& feedback) {
   return HeldToInteger(lines);
 }
 
-Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback) {
-  TextFile f(fileName);
+Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback, TTextEncoding encoding) {
+  TextFile f(fileName, encoding);
   f.Reset();
   const std::int64_t lines = CountLinesOfBoundFile(f, feedback);
   f.Close();
@@ -260,8 +320,9 @@ TStrArray ReadLastNLinesOfTextFile(TextFile& file, Integer n, Integer& numberOfL
   return result;
 }
 
-TStrArray ReadLastNLinesOfTextFile(StringView fileName, Integer n, Integer& numberOfLines) {
-  TextFile f(fileName);
+TStrArray ReadLastNLinesOfTextFile(StringView fileName, Integer n, Integer& numberOfLines,
+                                   TTextEncoding encoding) {
+  TextFile f(fileName, encoding);
   TStrArray lines = ReadLastNLinesOfTextFile(f, n, numberOfLines);
   f.Close();
   return lines;
@@ -279,8 +340,9 @@ String ReadNextWordInTextFile(TextFile& file) {
   return word;
 }
 
-Integer DetectStringInFile(StringView fileName, StringView text, bool ignoreCase, Integer maxPosition) {
-  TextFile f(fileName);
+Integer DetectStringInFile(StringView fileName, StringView text, bool ignoreCase, Integer maxPosition,
+                           TTextEncoding encoding) {
+  TextFile f(fileName, encoding);
   f.Reset();
   const detail::TextFinder finder(ignoreCase ? AsciiLowerCase(text) : String(text));
   std::int64_t total = 0;
@@ -301,9 +363,10 @@ Integer DetectStringInFile(StringView fileName, StringView text, bool ignoreCase
   return found ? static_cast<Integer>(total) : 0;
 }
 
-Integer FindFirstMatchInTextFile(StringView fileName, StringView text, bool ignoreCase, String& line) {
+Integer FindFirstMatchInTextFile(StringView fileName, StringView text, bool ignoreCase, String& line,
+                                 TTextEncoding encoding) {
   line.clear();
-  TextFile f(fileName);
+  TextFile f(fileName, encoding);
   f.Reset();
   const detail::TextFinder finder(ignoreCase ? LocaleLowerCase(text) : String(text));
   const detail::LocaleLowerFold lower;
@@ -320,7 +383,10 @@ Integer FindFirstMatchInTextFile(StringView fileName, StringView text, bool igno
   return static_cast<Integer>(p);
 }
 
-void EnsureCRLFInFile(StringView inputName, StringView outputName) {
+void EnsureCRLFInFile(StringView inputName, StringView outputName, TTextEncoding encoding) {
+  // Both encodings give the same copy (see the header): the input is read
+  // one byte per character whatever it holds.
+  static_cast<void>(encoding);
   TextFile in(inputName);
   in.Reset();
   // Writing over the input would destroy it while it is being read.
@@ -366,25 +432,29 @@ namespace {
 // Opens `fileName` for appending, creating it first when it is missing. The
 // file is never opened for writing from scratch, so whatever goes wrong, an
 // existing file keeps what it holds.
-void OpenForAppending(TextFile& f, StringView fileName) {
+void OpenForAppending(TextFile& f, StringView fileName, TTextEncoding encoding) {
   // When the file cannot be created the append below says why.
   CreateFileIfMissing(fileName);
   f.Assign(fileName);
+  f.SetEncoding(encoding);
   f.Append();
 }
 
 }  // namespace
 
-void AppendToTextFile(StringView fileName, StringView line) {
+void AppendToTextFile(StringView fileName, StringView line, TTextEncoding encoding) {
+  CheckEncodable(line, encoding, fileName);
   TextFile f;
-  OpenForAppending(f, fileName);
+  OpenForAppending(f, fileName, encoding);
   f.WriteLn(line);
   f.Close();
 }
 
-void AppendToTextFile(StringView fileName, const TStringList& lines) {
+void AppendToTextFile(StringView fileName, const TStringList& lines, TTextEncoding encoding) {
+  std::size_t number = 0;
+  for (const String& line : lines) CheckEncodable(line, encoding, fileName, ++number);
   TextFile f;
-  OpenForAppending(f, fileName);
+  OpenForAppending(f, fileName, encoding);
   for (const String& line : lines) f.WriteLn(line);
   f.Close();
 }

@@ -3,10 +3,21 @@
 // These functions guess a file's encoding from its first bytes, count its
 // lines, fetch its last lines, read it word by word, search it for a text,
 // make every CR in it a CR LF and append lines to it. Files are read and
-// written through the platform's text files (`TextFile`) with their default
-// codec, one byte per character, so bytes go through unchanged. A line ends
-// at CR LF, a lone LF or a lone CR, and a last line without a line break
-// still counts as a line.
+// written through the platform's text files (`TextFile`). A line ends at
+// CR LF, a lone LF or a lone CR, and a last line without a line break still
+// counts as a line.
+//
+// Encodings. Each function that opens a file by name takes a trailing
+// `TTextEncoding`; without it the file is Windows-1252, one byte per
+// character, so every byte goes through unchanged and stored formats stay
+// as they are. With `teUtf8` the bytes are read as UTF-8 (malformed
+// sequences read as U+FFFD) and a byte-order mark at the start of the file
+// is skipped: it is never returned and never counted in positions, nor is
+// a file holding only the mark a line. `DetectTextEncoding` chooses the
+// encoding from the file's first bytes. Writing checks the text first: a
+// character the encoding cannot write raises `ETextEncodingError` (see
+// qmx/platform/text_file.h) and nothing is written, never a silent '?'.
+// The functions on an open `TextFile` use the encoding the caller set on it.
 //
 // Some functions work on a `TextFile` the caller has bound and may already
 // have open, so that they mix with the caller's own reading; they never
@@ -19,6 +30,7 @@
 // converter and the appender a block of output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qmx/foundation/types.h"
@@ -49,6 +61,21 @@ enum TTextfileType : std::uint8_t {
 // file included).
 TTextfileType CheckTextFileType(StringView fileName);
 
+// How many bytes DetectTextEncoding looks at.
+constexpr std::size_t kTextEncodingProbeSize = 64 * 1024;
+
+// The encoding of `fileName` judged by its first bytes: teUtf8 when
+// CheckTextFileType finds a UTF-8 byte-order mark, or when the first 64 KiB
+// (kTextEncodingProbeSize bytes, or the whole of a smaller file) are valid
+// UTF-8 (plain ASCII and an empty file included; a sequence cut by the
+// 64 KiB border counts as valid, one cut by the end of the file does not);
+// teCp1252 otherwise. Valid means what a strict decoder accepts: no
+// overlong forms, no surrogates, nothing above U+10FFFF. Raises EInOutError
+// when the file cannot be opened or read. The bytes are read from the
+// start of the file, so on a pipe they are gone afterwards: choose the
+// encoding of a pipe otherwise.
+TTextEncoding DetectTextEncoding(StringView fileName);
+
 // The number of lines of `file`, which is rewound first and rewound again
 // at the end (it is left open for reading). An empty file has 0 lines.
 // `feedback`, when set, is called with (nullptr, count, 0) each time the
@@ -57,8 +84,10 @@ TTextfileType CheckTextFileType(StringView fileName);
 // Runs at the speed of reading the file: the line ends are counted in the
 // bytes without decoding the lines.
 Integer CountLinesInTextFile(TextFile& file, const TFeedbackProc& feedback = nullptr);
-// As above for the file `fileName`, which is opened and closed.
-Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback = nullptr);
+// As above for the file `fileName`, which is opened and closed and read in
+// `encoding` (which matters only for a UTF-8 byte-order mark, not a line).
+Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback = nullptr,
+                             TTextEncoding encoding = teCp1252);
 
 // The last `n` lines of `file` in file order, oldest first, always exactly
 // `n` elements: when the file has M < n lines, n - M empty texts come first.
@@ -69,8 +98,10 @@ Integer CountLinesInTextFile(StringView fileName, const TFeedbackProc& feedback 
 // begin, a second decodes just those. Raises EInOutError when the file cannot be opened or
 // read, EQMXFileSysError when the n elements of the result cannot be had.
 TStrArray ReadLastNLinesOfTextFile(TextFile& file, Integer n, Integer& numberOfLines);
-// As above for the file `fileName`, which is opened and closed.
-TStrArray ReadLastNLinesOfTextFile(StringView fileName, Integer n, Integer& numberOfLines);
+// As above for the file `fileName`, which is opened and closed and read in
+// `encoding`.
+TStrArray ReadLastNLinesOfTextFile(StringView fileName, Integer n, Integer& numberOfLines,
+                                   TTextEncoding encoding = teCp1252);
 
 // The next word of `file`, open for reading: characters of code 32 or less
 // (blanks, tabs, line breaks, other controls) in front are skipped, then
@@ -85,17 +116,22 @@ String ReadNextWordInTextFile(TextFile& file);
 // at or before `maxPosition`; otherwise, and when there is none, 0. Only
 // occurrences within one line are found; an empty `text` is never found.
 // `ignoreCase` folds only the letters A-Z. Reading stops once
-// `maxPosition` characters have been passed. Raises EInOutError when the
-// file cannot be opened or read.
-Integer DetectStringInFile(StringView fileName, StringView text, bool ignoreCase, Integer maxPosition);
+// `maxPosition` characters have been passed. The file is read in
+// `encoding`; positions count UTF-16 units of the decoded text (a character
+// beyond U+FFFF takes two). Raises EInOutError when the file cannot be
+// opened or read.
+Integer DetectStringInFile(StringView fileName, StringView text, bool ignoreCase, Integer maxPosition,
+                           TTextEncoding encoding = teCp1252);
 
 // The position, within its line, of the first occurrence of `text` in the
 // file `fileName`, with that line, as it stands in the file, in `line`; 0
 // and an empty `line` when there is none (an empty `text` is never found).
 // `ignoreCase` compares under the locale's full lower case (so "ÄPFEL"
-// finds "äpfel"). Raises EInOutError when the file cannot be opened or
-// read.
-Integer FindFirstMatchInTextFile(StringView fileName, StringView text, bool ignoreCase, String& line);
+// finds "äpfel"). The file is read in `encoding`; the position counts UTF-16
+// units of the decoded line. Raises EInOutError when the file cannot be
+// opened or read.
+Integer FindFirstMatchInTextFile(StringView fileName, StringView text, bool ignoreCase, String& line,
+                                 TTextEncoding encoding = teCp1252);
 
 // Copies `inputName` to `outputName` so that every CR is followed by an LF:
 // a CR not followed by LF gets one, a CR at the very end becomes CR LF, a
@@ -108,14 +144,24 @@ Integer FindFirstMatchInTextFile(StringView fileName, StringView text, bool igno
 // the output cannot be written, and (code 5, nothing touched) when the two
 // names lead to the same file, whether spelt alike or not or through a
 // link.
-void EnsureCRLFInFile(StringView inputName, StringView outputName);
+// The copy is the same under either `encoding`: CR and LF are the same
+// bytes in Windows-1252 and UTF-8 and never part of a UTF-8 sequence, so
+// the bytes are copied as they are, a UTF-8 byte-order mark and malformed
+// sequences included (decoding and encoding them again would change them).
+void EnsureCRLFInFile(StringView inputName, StringView outputName, TTextEncoding encoding = teCp1252);
 
 // Appends `line` and a CR LF to `fileName`, creating the file when it does
 // not exist. An existing file is never emptied: it is only ever opened for
-// appending. Raises EInOutError when the file can be neither created nor
+// appending. The line is written in `encoding` (UTF-8 without a byte-order
+// mark). Every character is checked before the file is touched: one that
+// `encoding` cannot write raises ETextEncodingError (an EInOutError, code
+// 101) naming it and its position, and the file is neither created nor
+// changed. Raises EInOutError when the file can be neither created nor
 // opened, or the writing fails.
-void AppendToTextFile(StringView fileName, StringView line);
-// As above with every line of `lines` in list order, each with its CR LF.
-void AppendToTextFile(StringView fileName, const TStringList& lines);
+void AppendToTextFile(StringView fileName, StringView line, TTextEncoding encoding = teCp1252);
+// As above with every line of `lines` in list order, each with its CR LF;
+// the error's Line tells which line (1-based) holds the character, and no
+// line is written.
+void AppendToTextFile(StringView fileName, const TStringList& lines, TTextEncoding encoding = teCp1252);
 
 }  // namespace qmx

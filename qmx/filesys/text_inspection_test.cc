@@ -661,5 +661,164 @@ TEST_F(TextInspection, AppendFailuresRaiseAndLeaveFilesAsTheyWere) {
   }
 }
 
+// ---- Encodings ---------------------------------------------------------------
+
+TEST_F(TextInspection, DetectTextEncodingJudgesTheFirst64KiB) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TTextEncoding expected;
+  };
+  using namespace std::string_literals;
+  const std::size_t probe = kTextEncodingProbeSize;
+  const Case cases[] = {
+      {"empty", "", teUtf8},
+      {"plain ASCII", "Hello\r\nworld\r\n", teUtf8},
+      {"UTF-8 letters", "gr\xC3\xBCn \xE6\x97\xA5 \xF0\x9F\x98\x80", teUtf8},
+      {"a byte-order mark before bytes that are not UTF-8", "\xEF\xBB\xBFgr\xFCn", teUtf8},
+      {"a Windows-1252 letter", "gr\xFCn", teCp1252},
+      {"overlong form of NUL", "a\xC0\x80", teCp1252},
+      {"overlong three-byte form", "\xE0\x80\xAF", teCp1252},
+      {"an encoded surrogate", "\xED\xA0\x80", teCp1252},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", teCp1252},
+      {"a stray continuation byte", "a\x80" "b", teCp1252},
+      {"a sequence cut by the end of the file", "ok \xC3", teCp1252},
+      {"a UTF-16 byte-order mark", "\xFF\xFE" "a\x00"s, teCp1252},
+      {"NUL bytes are ASCII", "a\x00" "b"s, teUtf8},
+      {"a sequence cut by the 64 KiB border", std::string(probe - 1, 'a') + "\xC3\xA9", teUtf8},
+      {"a four-byte sequence cut by the border", std::string(probe - 2, 'a') + "\xF0\x9F\x98\x80", teUtf8},
+      {"cut at the border, and the file ends there", std::string(probe - 1, 'a') + "\xC3", teCp1252},
+      {"a bad byte beyond the border does not count", std::string(probe, 'a') + "\xFC", teUtf8},
+      {"a bad byte just inside the border", std::string(probe - 1, 'a') + "\xFC", teCp1252},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DetectTextEncoding(Put("guess.txt", c.bytes)), c.expected);
+  }
+  EXPECT_EQ(IoErrorOf([&] { DetectTextEncoding(Path("missing.txt")); }), 2);
+}
+
+// The same text as UTF-8 with and without a byte-order mark, and as
+// Windows-1252: each read in its encoding gives the same lines, counts and
+// positions; the mark is never a character.
+TEST_F(TextInspection, TheNamedFileFunctionsReadInTheEncodingGiven) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TTextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFgr\xC3\xBCn\r\nzwei \xC3\xBC\nend \xE6\x97\xA5", teUtf8},
+      {"UTF-8 without", "gr\xC3\xBCn\r\nzwei \xC3\xBC\nend \xE6\x97\xA5", teUtf8},
+      {"Windows-1252", "gr\xFCn\r\nzwei \xFC\nend \x80", teCp1252},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const String name = Put("enc.txt", c.bytes);
+    const String last = c.encoding == teUtf8 ? u"end \u65E5" : u"end \u20AC";
+    EXPECT_EQ(CountLinesInTextFile(name, nullptr, c.encoding), 3);
+    Integer lines = 0;
+    EXPECT_THAT(ReadLastNLinesOfTextFile(name, 4, lines, c.encoding), ElementsAre(u"", u"gr\u00FCn", u"zwei \u00FC", last));
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(DetectStringInFile(name, u"\u00FC", false, 100, c.encoding), 3);
+    EXPECT_EQ(DetectStringInFile(name, u"G", true, 100, c.encoding), 1);
+    EXPECT_EQ(DetectStringInFile(name, last.substr(4), false, 100, c.encoding), 15);
+    String line;
+    EXPECT_EQ(FindFirstMatchInTextFile(name, u"I \u00DC", true, line, c.encoding), 4);
+    EXPECT_EQ(line, u"zwei \u00FC");
+    EXPECT_EQ(FindFirstMatchInTextFile(name, last.substr(4), false, line, c.encoding), 5);
+    EXPECT_EQ(line, last);
+  }
+  // Read in the wrong encoding, UTF-8 bytes are two characters and the mark
+  // three: what the encoding argument is there to avoid.
+  const String name = Put("enc.txt", "\xEF\xBB\xBFgr\xC3\xBCn");
+  EXPECT_EQ(DetectStringInFile(name, u"n", false, 100), 8);
+  EXPECT_EQ(DetectStringInFile(name, u"n", false, 100, teUtf8), 4);
+}
+
+TEST_F(TextInspection, AFileOfOnlyAByteOrderMarkHasNoLinesInUtf8) {
+  const String name = Put("mark.txt", "\xEF\xBB\xBF");
+  EXPECT_EQ(CountLinesInTextFile(name, nullptr, teUtf8), 0);
+  Integer lines = -1;
+  EXPECT_THAT(ReadLastNLinesOfTextFile(name, 1, lines, teUtf8), ElementsAre(u""));
+  EXPECT_EQ(lines, 0);
+  EXPECT_EQ(CountLinesInTextFile(name), 1);
+}
+
+TEST_F(TextInspection, AppendWritesTheEncodingAskedFor) {
+  struct Case {
+    const char* what;
+    std::string before;
+    TTextEncoding encoding;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"UTF-8 after a byte-order mark", "\xEF\xBB\xBFgr\xC3\xBCn\r\n", teUtf8,
+       "\xEF\xBB\xBFgr\xC3\xBCn\r\nzwei \xC3\xBC \xE6\x97\xA5\r\n"},
+      {"UTF-8, new file: no byte-order mark", "", teUtf8, "zwei \xC3\xBC \xE6\x97\xA5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir_.File("log.txt"));
+    if (!c.before.empty()) Put("log.txt", c.before);
+    AppendToTextFile(Path("log.txt"), u"zwei \u00FC \u65E5", c.encoding);
+    EXPECT_EQ(Get("log.txt"), c.after);
+  }
+  fs::remove(dir_.File("log.txt"));
+  AppendToTextFile(Path("log.txt"), TStringList{u"\u00FC", u"\u20AC"}, teCp1252);
+  AppendToTextFile(Path("log.txt"), TStringList{u"\u00FC", u"\U0001F600"}, teUtf8);
+  EXPECT_EQ(Get("log.txt"), "\xFC\r\n\x80\r\n\xC3\xBC\r\n\xF0\x9F\x98\x80\r\n");
+}
+
+// Nothing is written, not even a new empty file, when a character cannot
+// be written: the error tells which character, where.
+TEST_F(TextInspection, AppendRefusesACharacterTheEncodingCannotWrite) {
+  struct Case {
+    const char* what;
+    TStringList lines;
+    TTextEncoding encoding;
+    char32_t codePoint;
+    std::size_t position;
+    std::size_t line;
+  };
+  const Case cases[] = {
+      {"CJK in Windows-1252", {u"\u65E5\u672C ok"}, teCp1252, 0x65E5, 1, 1},
+      {"in the second line", {u"fine \u00E9", u"ab\U0001F600"}, teCp1252, 0x1F600, 3, 2},
+      {"a lone surrogate in UTF-8", {u"a", u"b", u"x\xDC00"}, teUtf8, 0xDC00, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool exists : {false, true}) {
+      fs::remove(dir_.File("log.txt"));
+      if (exists) Put("log.txt", "old\r\n");
+      try {
+        AppendToTextFile(Path("log.txt"), c.lines, c.encoding);
+        ADD_FAILURE() << "no error";
+      } catch (const ETextEncodingError& e) {
+        EXPECT_EQ(e.CodePoint, c.codePoint);
+        EXPECT_EQ(e.Position, c.position);
+        EXPECT_EQ(e.Line, c.line);
+      }
+      EXPECT_EQ(fs::exists(dir_.File("log.txt")), exists);
+      if (exists) {
+        EXPECT_EQ(Get("log.txt"), "old\r\n");
+      }
+    }
+  }
+  // The single-line form, and the Part's form, which writes Windows-1252.
+  fs::remove(dir_.File("log.txt"));
+  EXPECT_THROW(AppendToTextFile(Path("log.txt"), u"\u65E5"), ETextEncodingError);
+  EXPECT_THROW(AppendToTextFile(Path("log.txt"), u"\u65E5", teCp1252), ETextEncodingError);
+  EXPECT_FALSE(fs::exists(dir_.File("log.txt")));
+}
+
+TEST_F(TextInspection, EnsureCrLfCopiesTheBytesUnderEitherEncoding) {
+  const std::string in = "\xEF\xBB\xBFgr\xC3\xBCn\rbad \xC3\x28 \xFC\r";
+  for (const TTextEncoding encoding : {teCp1252, teUtf8}) {
+    EnsureCRLFInFile(Put("in.txt", in), Path("out.txt"), encoding);
+    EXPECT_EQ(Get("out.txt"), qmx::testing::CrLfModel(in));
+  }
+}
+
 }  // namespace
 }  // namespace qmx

@@ -111,8 +111,8 @@ TStringStream* THtmlProducer::ConvertedHTMLAsStream() {
   return FStrStream.get();
 }
 
-void THtmlProducer::ReadTemplateFromFile(StringView FName) {
-  TextFile f(FName);
+void THtmlProducer::ReadTemplateFromFile(StringView FName, TTextEncoding encoding) {
+  TextFile f(FName, encoding);
   f.Reset();  // raises before the template is touched
   String& templ = TemplateForWriting();
   templ.clear();
@@ -135,14 +135,22 @@ void THtmlProducer::ReadTemplateFromStream(TStream& InStream) {
   SetTemplate(std::move(text));
 }
 
-void THtmlProducer::WriteConvertedHTMLToFile(StringView FName) const {
+void THtmlProducer::WriteConvertedHTMLToFile(StringView FName, TTextEncoding encoding) const {
+  if (const std::size_t at = FirstUnencodableChar(FConvertedHTML, encoding); at != 0) {
+    // Named by its line and its place in that line.
+    const StringView page(FConvertedHTML);
+    const std::size_t lineStart = page.find_last_of(u'\n', at - 1) + 1;  // 0 when there is no LF before
+    const std::size_t lineEnd = std::min(page.find(u'\n', at - 1), page.size());
+    const auto lineNumber = static_cast<std::size_t>(std::count(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(lineStart), u'\n')) + 1;
+    CheckEncodable(page.substr(lineStart, lineEnd - lineStart), encoding, FName, lineNumber);
+  }
   // The page goes to a temporary file beside the old one, which one rename
   // replaces: a failure leaves the old page whole. The replacement keeps the
   // old file's mode, writes behind a symbolic link and refuses a file the
   // caller may not write.
   TFileReplacement replacement(FName);
   try {
-    TextFile f(replacement.TemporaryName());
+    TextFile f(replacement.TemporaryName(), encoding);
     f.Rewrite();
     f.Write(StringView(FConvertedHTML));
     f.Close();

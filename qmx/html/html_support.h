@@ -12,11 +12,15 @@
 // `ReadTemplateFromStream` and `ReadTemplateFromFile`, the file written by
 // `WriteConvertedHTMLToFile`) it is one byte per character in
 // Windows-1252, the code page of the library's text files and string
-// streams. Every byte reads as a character and back, so a stream or file
-// made by the producer reads back as the same text. A character the code
-// page has no byte for (CJK text, emoji, ...) is written as '?', as the
-// library's text files and string streams write it; a page that needs such
-// characters should carry them as HTML character references (&#8364;).
+// streams, unless the file functions are given another `TTextEncoding`
+// (UTF-8: a byte-order mark at the start of a template is skipped, a page
+// is written without one). Every byte reads as a character and back, so a
+// stream or file made by the producer reads back as the same text. A page
+// holding a character its encoding has no bytes for (CJK text or emoji in
+// Windows-1252) is not written: ETextEncodingError names the character, its
+// line and its position; a page that needs such characters in Windows-1252
+// should carry them as HTML character references (&#8364;). The stream of
+// ConvertedHTMLAsStream writes such a character as '?'.
 #pragma once
 
 #include <functional>
@@ -26,6 +30,7 @@
 #include "qmx/platform/component.h"
 #include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
+#include "qmx/platform/text_file.h"
 
 namespace qmx {
 
@@ -75,10 +80,10 @@ class THtmlProducer : public TComponent {
 
   // The template becomes the lines of the file `FName` (a host path), each
   // followed by CR LF, the last one too; a line ends at CR LF, LF or a lone
-  // CR. Raises EInOutError when the file cannot be opened (the template is
-  // then unchanged) or read (the template then holds the lines read so
-  // far).
-  void ReadTemplateFromFile(StringView FName);
+  // CR. The file is read in `encoding`. Raises EInOutError when the file
+  // cannot be opened (the template is then unchanged) or read (the template
+  // then holds the lines read so far).
+  void ReadTemplateFromFile(StringView FName, TTextEncoding encoding = teCp1252);
 
   // The template becomes the whole content of `InStream`, read from its
   // start (the position is set to 0 first) as Windows-1252 text; the stream
@@ -92,8 +97,11 @@ class THtmlProducer : public TComponent {
   // old file stays whole and the temporary file is removed. An existing
   // file that may not be written is refused (EInOutError 5) as writing it
   // in place would be. A symbolic link is followed (the link stays) and the
-  // old file's mode is kept.
-  void WriteConvertedHTMLToFile(StringView FName) const;
+  // old file's mode is kept. The page is written in `encoding`; a character
+  // that `encoding` cannot write raises ETextEncodingError (Line: the
+  // page's line, counted by LF; Position: the character in that line)
+  // before any file is touched.
+  void WriteConvertedHTMLToFile(StringView FName, TTextEncoding encoding = teCp1252) const;
 
   TOnHTMLTagEvent OnHTMLTag;
 

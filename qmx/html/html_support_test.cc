@@ -578,5 +578,44 @@ TEST(URLCoding, DecodeUndoesEncodeForTextWithoutPercent) {
   EXPECT_EQ(URLDecode(URLEncode(all)), all);
 }
 
+// ---- Encodings ---------------------------------------------------------------
+
+TEST(HtmlProducerEncoding, AUtf8TemplateAndPageKeepEveryCharacter) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("t.html"), "\xEF\xBB\xBF<p>Jos\xC3\xA9 \xE6\x97\xA5</p>\n<#name>");
+  THtmlProducer p;
+  p.ReadTemplateFromFile(Name(dir.File("t.html")), teUtf8);
+  EXPECT_EQ(p.Template(), u"<p>Jos\u00E9 \u65E5</p>\r\n<#name>\r\n");
+  p.OnHTMLTag = [](TObject*, const String&, const String&, String& r) { r = u"\U0001F600 \u00FC"; };
+  p.Convert();
+  p.WriteConvertedHTMLToFile(Name(dir.File("page.html")), teUtf8);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("page.html")),
+            "<p>Jos\xC3\xA9 \xE6\x97\xA5</p>\r\n\xF0\x9F\x98\x80 \xC3\xBC\r\n");
+  // The same page in Windows-1252 cannot be written: the error names the
+  // first character it has no byte for, by line and place in the line.
+  testing::WriteFileBytes(dir.File("old.html"), "old");
+  try {
+    p.WriteConvertedHTMLToFile(Name(dir.File("old.html")));
+    ADD_FAILURE() << "no error";
+  } catch (const ETextEncodingError& e) {
+    EXPECT_EQ(e.CodePoint, U'\u65E5');
+    EXPECT_EQ(e.Line, 1u);
+    EXPECT_EQ(e.Position, 9u);
+  }
+  p.SetTemplate(u"fine \u00E9\r\nline two \u20AC\nx<#t>");
+  p.Convert();
+  try {
+    p.WriteConvertedHTMLToFile(Name(dir.File("old.html")), teCp1252);
+    ADD_FAILURE() << "no error";
+  } catch (const ETextEncodingError& e) {
+    EXPECT_EQ(e.CodePoint, U'\U0001F600');
+    EXPECT_EQ(e.Line, 3u);
+    EXPECT_EQ(e.Position, 2u);
+  }
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("old.html")), "old");
+  EXPECT_THROW(p.WriteConvertedHTMLToFile(Name(dir.File("new.html"))), ETextEncodingError);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new.html")));
+}
+
 }  // namespace
 }  // namespace qmx

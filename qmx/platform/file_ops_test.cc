@@ -1,14 +1,19 @@
 #include "qmx/testing/test_support.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "qmx/platform/file_ops.h"
+#include "qmx/testing/special_files.h"
 
 namespace qmx {
 namespace {
@@ -169,14 +174,97 @@ TEST(FileReplacement, ReadOnlyFilesAreRefused) {
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"ro.txt"}));
 }
 
-// A device is written in place, never replaced by a file.
-TEST(FileReplacement, DevicesAreWrittenInPlace) {
-  TFileReplacement r(u"/dev/null");
-  EXPECT_EQ(r.TemporaryName(), u"/dev/null");
-  r.Commit();
+// A device or a FIFO is written in place, never replaced by a file; a FIFO
+// that no process reads and a socket are refused. Only nodes made here are
+// used, never the machine's own.
+TEST(FileReplacement, DevicesAndFifosAreWrittenInPlace) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  try {
+    TFileReplacement r(Name(dir.File("fifo")));
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode, 5);
+    EXPECT_NE(e.Message().find(u"no process reads the FIFO"), String::npos) << e.what();
+  }
+  const int reader = ::open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    TFileReplacement r(Name(dir.File("fifo")));
+    EXPECT_TRUE(r.InPlace());
+    EXPECT_EQ(r.TemporaryName(), Name(dir.File("fifo")));
+    testing::WriteFileBytes(ToUtf8(r.TemporaryName()), "through");
+    r.Commit();
+  }
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 7);
+  EXPECT_EQ(std::string(got), "through");
+  ::close(reader);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+
+  const testing::BoundSocket sock(dir.File("sock"));
+  ASSERT_TRUE(sock.Bound());
+  EXPECT_THROW(TFileReplacement(Name(dir.File("sock"))), EInOutError);
+  EXPECT_TRUE(std::filesystem::is_socket(dir.File("sock")));
+
+  if (::mknod(dir.File("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make device nodes here";
+  }
+  {
+    TFileReplacement r(Name(dir.File("null")));
+    EXPECT_TRUE(r.InPlace());
+    testing::WriteFileBytes(ToUtf8(r.TemporaryName()), "gone");
+    r.Commit();
+  }
   struct stat st {};
-  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  ASSERT_EQ(::stat(dir.File("null").c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"fifo", "null", "sock"}));
+}
+
+// The temporary file holds its final read bits before anything is written
+// into it; the options give a copy's rules: the source's bits, for an
+// existing file too, and never the source itself as the target.
+TEST(FileReplacement, TheBitsAreFinalBeforeTheFirstByte) {
+  testing::TempDir dir;
+  const mode_t mask = ::umask(022);
+  const auto old = dir.File("old.txt");
+  testing::WriteFileBytes(old, "old");
+  ::chmod(old.c_str(), 0600);
+  {
+    TFileReplacement r(Name(old));
+    EXPECT_EQ(ModeOf(ToUtf8(r.TemporaryName())), 0600u);
+    r.Commit();
+  }
+  EXPECT_EQ(ModeOf(old), 0600u);
+  TReplacementOptions copy;
+  copy.NewFileMode = 0640;
+  copy.NewFileLessUmask = false;
+  copy.ReplaceExistingMode = true;
+  {
+    TFileReplacement r(Name(old), copy);
+    EXPECT_EQ(ModeOf(ToUtf8(r.TemporaryName())), 0640u);
+    testing::WriteFileBytes(ToUtf8(r.TemporaryName()), "kept");
+    r.Commit();
+  }
+  EXPECT_EQ(ModeOf(old), 0640u);
+  TReplacementOptions fresh;
+  fresh.NewFileMode = 0666;
+  {
+    TFileReplacement r(Name(dir.File("new.txt")), fresh);
+    EXPECT_EQ(ModeOf(ToUtf8(r.TemporaryName())), 0644u);
+    r.Commit();
+  }
+  EXPECT_EQ(ModeOf(dir.File("new.txt")), 0644u);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(old.c_str(), &st), 0);
+  TReplacementOptions notItself;
+  notItself.NotSameAs = std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+  std::filesystem::create_hard_link(old, dir.File("alias.txt"));
+  EXPECT_THROW(TFileReplacement(Name(dir.File("alias.txt")), notItself), EInOutError);
+  EXPECT_EQ(testing::ReadFileBytes(old), "kept");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"alias.txt", "new.txt", "old.txt"}));
 }
 
 // A name as long as the host allows can be replaced: the temporary name is

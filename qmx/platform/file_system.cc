@@ -7,7 +7,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -116,16 +115,6 @@ String LibFolderOf(const std::string& host) {
   String lib = HostToLib(host);
   if (lib.size() > 3 && lib.back() == u'\\') lib.pop_back();
   return lib;
-}
-
-TFileIo& DefaultIo() {
-  static TFileIo io;
-  return io;
-}
-
-TFileIo*& CurrentIo() {
-  static TFileIo* io = &DefaultIo();
-  return io;
 }
 
 }  // namespace
@@ -372,33 +361,6 @@ std::vector<String> EnvironmentBlock() {
   return block;
 }
 
-long TFileIo::Read(int fd, void* buffer, std::size_t count) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  return static_cast<long>(n);
-}
-
-long TFileIo::Write(int fd, const void* buffer, std::size_t count) {
-  const auto* p = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
-}
-
-TFileIo& FileIo() { return *CurrentIo(); }
-
-TScopedFileIo::TScopedFileIo(TFileIo& io) : previous_(CurrentIo()) { CurrentIo() = &io; }
-
-TScopedFileIo::~TScopedFileIo() { CurrentIo() = previous_; }
 
 }  // namespace qmx
 
@@ -436,17 +398,6 @@ int IoCodeOf(int err) {
   }
 }
 
-// Advisory lock on the whole file through open file description locks, so
-// it belongs to this open file and not to the process.
-bool LockWhole(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
 }  // namespace
 
 bool CreateNewFile(StringView name, int& handle, int& errorCode) {
@@ -464,164 +415,5 @@ bool CreateNewFile(StringView name, int& handle, int& errorCode) {
 }
 
 bool CloseFileHandle(int handle) { return handle >= 0 && ::close(handle) == 0; }
-
-// ---- TCopySource -----------------------------------------------------------
-
-TCopySource::~TCopySource() { Close(); }
-
-bool TCopySource::Open(StringView name, int& errorCode) {
-  Close();
-  std::string host;
-  if (!TranslateToHost(name, host, errorCode)) return false;
-  return OpenHostPath(host, errorCode);
-}
-
-bool TCopySource::OpenHostPath(const std::string& host, int& errorCode) {
-  Close();
-  // Non-blocking, so a FIFO or device cannot stall the open; it is refused
-  // below anyway.
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    errorCode = IoCodeOf(errno);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errorCode = 5;
-    return false;
-  }
-  if (!LockWhole(fd, F_RDLCK)) {  // someone of ours is writing it
-    ::close(fd);
-    errorCode = 32;  // sharing violation
-    return false;
-  }
-  // O_NONBLOCK stays: it changes nothing for a regular file.
-  if (st.st_size > (1 << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  fd_ = fd;
-  size_ = st.st_size;
-  modifiedNs_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  mode_ = st.st_mode & 07777;
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  errorCode = 0;
-  return true;
-}
-
-long TCopySource::Read(void* buffer, std::size_t count) { return fd_ < 0 ? -1 : FileIo().Read(fd_, buffer, count); }
-
-void TCopySource::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-// ---- TReplacementFile ------------------------------------------------------
-
-TReplacementFile::~TReplacementFile() { Discard(); }
-
-bool TReplacementFile::Create(StringView name, int& errorCode, const TCopySource* notSameAs) {
-  Discard();
-  std::string host;
-  if (!TranslateToHost(name, host, errorCode)) return false;
-  return CreateHostPath(host, errorCode, notSameAs);
-}
-
-bool TReplacementFile::CreateHostPath(const std::string& host, int& errorCode, const TCopySource* notSameAs) {
-  Discard();
-  target_ = host;
-  while (target_.size() > 1 && target_.back() == '/') target_.pop_back();
-  targetExisted_ = false;
-  // A new name has nothing to protect: the file is written under it.
-  const int direct = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (direct >= 0) {
-    fd_ = direct;
-    temp_ = target_;
-    errorCode = 0;
-    return true;
-  }
-  if (errno != EEXIST) {
-    errorCode = IoCodeOf(errno) == 2 ? 3 : IoCodeOf(errno);
-    target_.clear();
-    return false;
-  }
-  targetExisted_ = true;
-  struct stat resolved;
-  if (::stat(target_.c_str(), &resolved) == 0) {
-    if (S_ISDIR(resolved.st_mode) || (resolved.st_mode & S_IWUSR) == 0) {
-      errorCode = 5;  // a folder, or a read-only file
-      target_.clear();
-      return false;
-    }
-    if (notSameAs != nullptr && resolved.st_dev == notSameAs->Device() && resolved.st_ino == notSameAs->Inode()) {
-      errorCode = 5;  // the source itself, under this or another name
-      target_.clear();
-      return false;
-    }
-  }
-  const std::size_t slash = target_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target_.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  static std::atomic<unsigned long> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = folder + "/." + base.substr(0, 200) + ".~" + std::to_string(::getpid()) + "-" +
-                             std::to_string(++counter) + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      errorCode = IoCodeOf(errno) == 2 ? 3 : IoCodeOf(errno);
-      target_.clear();
-      return false;
-    }
-    LockWhole(fd, F_WRLCK);
-    fd_ = fd;
-    temp_ = temp;
-    errorCode = 0;
-    return true;
-  }
-  errorCode = 5;
-  target_.clear();
-  return false;
-}
-
-long TReplacementFile::Write(const void* buffer, std::size_t count) {
-  return fd_ < 0 ? -1 : FileIo().Write(fd_, buffer, count);
-}
-
-bool TReplacementFile::SetTimeAndMode(std::int64_t modifiedNs, std::uint32_t mode) {
-  if (fd_ < 0) return false;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(modifiedNs / 1000000000);
-  times[1].tv_nsec = static_cast<long>(modifiedNs % 1000000000);
-  if (times[1].tv_nsec < 0) {
-    times[1].tv_nsec += 1000000000;
-    --times[1].tv_sec;
-  }
-  bool ok = ::futimens(fd_, times) == 0;
-  if (mode != 0) ok = ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 && ok;
-  return ok;
-}
-
-bool TReplacementFile::Commit() {
-  if (fd_ < 0) return false;
-  const bool closed = ::close(fd_) == 0;
-  fd_ = -1;
-  const bool direct = temp_ == target_;
-  if (!closed || (!direct && ::rename(temp_.c_str(), target_.c_str()) != 0)) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    return false;
-  }
-  temp_.clear();
-  return true;
-}
-
-void TReplacementFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-}
 
 }  // namespace qmx

@@ -10,9 +10,11 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -92,7 +94,71 @@ void WidenCp1252(const char* p, std::size_t n, Char* out) {
   for (; i < n; ++i) out[i] = kTable[static_cast<std::uint8_t>(p[i])];
 }
 
+// "U+65E5": a code point as Unicode writes it.
+std::string CodePointName(char32_t cp) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+  return hex;
+}
+
+std::string EncodingErrorMessage(char32_t cp, std::size_t position, std::size_t line, TTextEncoding encoding,
+                                 StringView fileName) {
+  std::string message = "Cannot write ";
+  // A lone surrogate has no UTF-8 form; only its number is shown.
+  if (cp < 0xD800 || cp > 0xDFFF) {
+    String shown;
+    AppendCodePoint(shown, cp);
+    message += "\"" + ToUtf8(shown) + "\" ";
+  }
+  message += "(" + CodePointName(cp) + "), character " + std::to_string(position);
+  if (line > 0) message += " of line " + std::to_string(line);
+  message += ", in ";
+  message += TextEncodingName(encoding);
+  message += ": " + Quoted(fileName);
+  return message;
+}
+
 }  // namespace
+
+const char* TextEncodingName(TTextEncoding encoding) { return encoding == teUtf8 ? "UTF-8" : "Windows-1252"; }
+
+std::size_t FirstUnencodableChar(StringView text, TTextEncoding encoding) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Char c = text[i];
+    if (c < 0x80) continue;
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      if (encoding != teUtf8) return i + 1;  // no character beyond U+FFFF has a byte
+      ++i;
+      continue;
+    }
+    if (IsHighSurrogate(c) || IsLowSurrogate(c)) return i + 1;  // a half without its partner
+    if (encoding == teCp1252 && !IsCp1252Char(c)) return i + 1;
+  }
+  return 0;
+}
+
+ETextEncodingError::ETextEncodingError(char32_t codePoint, std::size_t position, std::size_t line,
+                                       TTextEncoding encoding, StringView fileName)
+    : EInOutError(101, std::string_view(EncodingErrorMessage(codePoint, position, line, encoding, fileName))),
+      CodePoint(codePoint),
+      Position(position),
+      Line(line),
+      Encoding(encoding) {}
+
+void CheckEncodable(StringView text, TTextEncoding encoding, StringView fileName, std::size_t line) {
+  const std::size_t at = FirstUnencodableChar(text, encoding);
+  if (at == 0) return;
+  // The position in characters: pairs before it count once.
+  std::size_t position = 0;
+  std::size_t i = 0;
+  while (i < at - 1) {
+    NextCodePoint(text, i);
+    ++position;
+  }
+  std::size_t j = at - 1;
+  const char32_t cp = NextCodePoint(text, j);
+  throw ETextEncodingError(cp, position + 1, line, encoding, fileName);
+}
 
 TextFile::TextFile(StringView fileName, TTextEncoding encoding) : encoding_(encoding) { Assign(fileName); }
 
@@ -398,6 +464,18 @@ bool TextFile::Eof() {
   if (pendingLow_ != 0) return false;
   unsigned char b;
   return !PeekByte(b);
+}
+
+std::string_view TextFile::PeekBytes() {
+  CheckInput();
+  if (pos_ == len_) Fill();
+  return std::string_view(buf_.data() + pos_, len_ - pos_);
+}
+
+void TextFile::SkipBytes(std::size_t count) {
+  CheckInput();
+  pendingLow_ = 0;
+  pos_ += std::min(count, len_ - pos_);
 }
 
 bool TextFile::Eoln() {

@@ -27,12 +27,49 @@
 #include <string_view>
 #include <type_traits>
 
+#include "qmx/platform/exceptions.h"
 #include "qmx/platform/string.h"
 
 namespace qmx {
 
-// How a text file turns bytes into characters.
+// How a text file turns bytes into characters: Windows-1252, one byte per
+// character (the library's stored formats), or UTF-8.
 enum TTextEncoding : std::uint8_t { teCp1252, teUtf8 };
+
+// "Windows-1252" or "UTF-8", for messages.
+const char* TextEncodingName(TTextEncoding encoding);
+
+// The 1-based index in `text` (in UTF-16 units, as String positions count)
+// of the first character that `encoding` cannot write, or 0 when every
+// character can be written. Windows-1252 writes the characters of its 256
+// bytes (the five undefined bytes as the C1 controls U+0081, U+008D,
+// U+008F, U+0090, U+009D) and nothing else; UTF-8 writes every character
+// except a surrogate half that is not part of a pair. Check text with this
+// before writing it: a TextFile itself writes such a character as '?'
+// (Windows-1252) or U+FFFD (UTF-8).
+std::size_t FirstUnencodableChar(StringView text, TTextEncoding encoding);
+
+// A character that the chosen encoding cannot write; raised before anything
+// is written. `CodePoint` is the character, `Position` its 1-based position
+// in the line or value it stands in, counted in characters (a pair of
+// surrogates is one character), `Line` the 1-based number of that line
+// among several written together, or 0 for a single text. The I/O code is
+// 101 (nothing could be written). The message reads, for example:
+//   Cannot write "日" (U+65E5), character 1 of line 2, in Windows-1252: "notes.txt"
+class ETextEncodingError : public EInOutError {
+ public:
+  ETextEncodingError(char32_t codePoint, std::size_t position, std::size_t line, TTextEncoding encoding,
+                     StringView fileName);
+  char32_t CodePoint;
+  std::size_t Position;
+  std::size_t Line;
+  TTextEncoding Encoding;
+};
+
+// Raises ETextEncodingError for the first character of `text` that
+// `encoding` cannot write (see FirstUnencodableChar); `line` and `fileName`
+// go into the error. Does nothing when every character can be written.
+void CheckEncodable(StringView text, TTextEncoding encoding, StringView fileName, std::size_t line = 0);
 
 class TextFile {
  public:
@@ -99,6 +136,16 @@ class TextFile {
   // True when no character remains to be read. Raises 102, 103, or 104
   // when open for output.
   bool Eof();
+  // The bytes read from the file but not yet consumed, for readers that
+  // work on the bytes themselves (a block at a time, in one pass, so that
+  // a pipe is read as well as a file); when none are left the next block is
+  // read first. Empty only at the end of the file. Consume them with
+  // SkipBytes; text reading goes on after them. A UTF-8 byte-order mark
+  // skipped by Reset is not among them. Raises as ReadLn, and 100 when the
+  // file cannot be read.
+  std::string_view PeekBytes();
+  // Consumes `count` bytes of those PeekBytes gave (at most all of them).
+  void SkipBytes(std::size_t count);
   // True at the end of the file or when the next character ends a line.
   // Raises as Eof.
   bool Eoln();

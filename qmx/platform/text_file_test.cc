@@ -433,5 +433,104 @@ TEST_F(TextFileTest, AssignClosesAnOpenFile) {
   EXPECT_EQ(f.FileName(), Name("second.txt"));
 }
 
+// ---- Characters an encoding cannot write ------------------------------------
+
+TEST(TextEncodingCheck, FindsTheFirstCharacterAnEncodingCannotWrite) {
+  struct Case {
+    const char* what;
+    String text;
+    std::size_t cp1252;  // FirstUnencodableChar under each encoding
+    std::size_t utf8;
+  };
+  const Case cases[] = {
+      {"empty", u"", 0, 0},
+      {"ASCII", u"plain text\r\n", 0, 0},
+      {"Latin-1 letters", u"gr\u00FCn \u00E9t\u00E9", 0, 0},
+      {"the code page's own high characters", u"\u20AC \u2122 \u0178 \u0152", 0, 0},
+      {"the stand-ins of the undefined bytes", u"\u0081\u008D\u008F\u0090\u009D", 0, 0},
+      {"U+0080 has no byte (80 is the euro)", u"a\u0080", 2, 0},
+      {"CJK", u"\u65E5\u672C ok", 1, 0},
+      {"after text that can be written", u"Temp \u00B0C \u00E9 \u4E2D", 11, 0},
+      {"a pair beyond U+FFFF", u"a\U0001F600b", 2, 0},
+      {"a lone high half", u"ab\xD800z", 3, 3},
+      {"a lone low half", u"\xDC00", 1, 1},
+      {"a pair the wrong way round", u"x\xDC00\xD800", 2, 2},
+      {"a high half at the very end", u"ok\xD83D", 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FirstUnencodableChar(c.text, teCp1252), c.cp1252);
+    EXPECT_EQ(FirstUnencodableChar(c.text, teUtf8), c.utf8);
+  }
+}
+
+TEST(TextEncodingCheck, TheErrorNamesTheCharacterAndItsPositionInCharacters) {
+  struct Case {
+    const char* what;
+    String text;
+    TTextEncoding encoding;
+    std::size_t line;
+    char32_t codePoint;
+    std::size_t position;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"CJK in Windows-1252", u"\u65E5\u672C ok", teCp1252, 0, 0x65E5, 1,
+       "Cannot write \"\u65E5\" (U+65E5), character 1, in Windows-1252: \"f.txt\""},
+      {"a pair before it counts once", u"\u00E9\U0001F600\u4E2D", teCp1252, 2, 0x1F600, 2,
+       "Cannot write \"\U0001F600\" (U+1F600), character 2 of line 2, in Windows-1252: \"f.txt\""},
+      {"a lone half in UTF-8", u"\U0001F600a\xD800", teUtf8, 0, 0xD800, 3,
+       "Cannot write (U+D800), character 3, in UTF-8: \"f.txt\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      CheckEncodable(c.text, c.encoding, u"f.txt", c.line);
+      ADD_FAILURE() << "no error";
+    } catch (const ETextEncodingError& e) {
+      EXPECT_EQ(e.CodePoint, c.codePoint);
+      EXPECT_EQ(e.Position, c.position);
+      EXPECT_EQ(e.Line, c.line);
+      EXPECT_EQ(e.Encoding, c.encoding);
+      EXPECT_EQ(e.ErrorCode, 101);
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_NO_THROW(CheckEncodable(u"\u65E5\u672C", teUtf8, u"f.txt"));
+  EXPECT_NO_THROW(CheckEncodable(u"gr\u00FCn \u20AC", teCp1252, u"f.txt"));
+}
+
+// ---- Raw bytes -----------------------------------------------------------------
+
+TEST_F(TextFileTest, PeekBytesGivesTheUnreadBytesAndTextReadingGoesOnAfterThem) {
+  testing::WriteFileBytes(Path("raw.txt"), "\xEF\xBB\xBFone\r\ntwo\r\n");
+  TextFile f(Name("raw.txt"), teUtf8);
+  f.Reset();
+  std::string_view bytes = f.PeekBytes();
+  EXPECT_EQ(bytes, "one\r\ntwo\r\n");  // the byte-order mark was skipped by Reset
+  f.SkipBytes(5);
+  EXPECT_EQ(f.ReadLn(), u"two");
+  EXPECT_TRUE(f.PeekBytes().empty());
+  EXPECT_TRUE(f.Eof());
+  TextFile closed(Name("raw.txt"));
+  EXPECT_EQ(ErrorCodeOf([&] { closed.PeekBytes(); }), 103);
+}
+
+TEST_F(TextFileTest, PeekBytesReadsAFileLargerThanItsBufferBlockByBlock) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 26);
+  testing::WriteFileBytes(Path("big.txt"), big);
+  TextFile f(Name("big.txt"));
+  f.Reset();
+  std::string seen;
+  for (std::string_view b = f.PeekBytes(); !b.empty(); b = f.PeekBytes()) {
+    // Take an odd share of each block, so blocks start anywhere.
+    const std::size_t take = std::max<std::size_t>(1, b.size() / 3);
+    seen.append(b.substr(0, take));
+    f.SkipBytes(take);
+  }
+  EXPECT_TRUE(seen == big);
+}
+
 }  // namespace
 }  // namespace qmx

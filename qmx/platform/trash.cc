@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -44,11 +45,28 @@ std::string PercentEncoded(const std::string& path) {
   return out;
 }
 
-bool EnsureDir(const std::string& dir) {
+// Creates the folder `dir` (mode 0700) unless it is there; with
+// `withParents` its missing parents too, each 0700, as the home trash's
+// parents are made when the user's data folder does not exist yet.
+bool EnsureDir(const std::string& dir, bool withParents = false) {
   struct stat st;
+  if (withParents) {
+    for (std::size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+      const std::string part = dir.substr(0, slash);
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
   if (::mkdir(dir.c_str(), 0700) == 0) return true;
-  return errno == EEXIST && ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (errno != EEXIST) return false;
+  if (::lstat(dir.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
 }
+
+std::string Because(const std::string& step, int err) { return step + ": " + std::strerror(err); }
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -64,9 +82,17 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Moves `file` into the trash folder `trash`, recording `recordedPath`.
-// errno tells why it failed.
-bool MoveInto(const std::string& trash, const std::string& file, const std::string& recordedPath) {
-  if (!EnsureDir(trash) || !EnsureDir(trash + "/files") || !EnsureDir(trash + "/info")) return false;
+// False with `reason` set (and errno kept) when it fails.
+bool MoveInto(const std::string& trash, const std::string& file, const std::string& recordedPath, bool withParents,
+              std::string& reason) {
+  for (const std::string& dir : {trash, trash + "/files", trash + "/info"}) {
+    if (!EnsureDir(dir, withParents && dir == trash)) {
+      const int err = errno;
+      reason = Because("cannot create the trash folder " + dir, err);
+      errno = err;
+      return false;
+    }
+  }
   std::string base = file.substr(file.find_last_of('/') + 1);
   char when[32];
   const std::time_t now = std::time(nullptr);
@@ -81,6 +107,9 @@ bool MoveInto(const std::string& trash, const std::string& file, const std::stri
     const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      const int err = errno;
+      reason = Because("cannot write " + infoFile, err);
+      errno = err;
       return false;
     }
     struct stat st;
@@ -90,20 +119,25 @@ bool MoveInto(const std::string& trash, const std::string& file, const std::stri
       continue;
     }
     const bool written = WriteAll(fd, info);
+    const int writeErr = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
+      const int err = written ? errno : writeErr;
       ::unlink(infoFile.c_str());
-      errno = EIO;
+      reason = Because("cannot write " + infoFile, err);
+      errno = err;
       return false;
     }
     if (::rename(file.c_str(), target.c_str()) != 0) {
       const int err = errno;
       ::unlink(infoFile.c_str());
+      reason = Because("cannot move it into " + trash, err);
       errno = err;
       return false;
     }
     return true;
   }
+  reason = "no free name in " + trash;
   errno = EEXIST;
   return false;
 }
@@ -136,21 +170,40 @@ std::string HomeTrashFolder() {
   return std::string(home != nullptr && home[0] != '\0' ? home : "/root") + "/.local/share/Trash";
 }
 
-bool MoveFileToTrash(StringView name) {
+TTrashOutcome MoveFileToTrash(StringView name) {
+  TTrashOutcome outcome;
   std::string host;
   int code = 0;
-  if (!TranslateToHost(name, host, code)) return false;
+  if (!TranslateToHost(name, host, code)) {
+    outcome.Reason = "path not found";
+    return outcome;
+  }
   if (host[0] != '/') {
     char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+      outcome.Reason = Because("cannot tell the current folder", errno);
+      return outcome;
+    }
     host = std::string(cwd) + "/" + host;
   }
   struct stat st;
-  if (::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (::lstat(host.c_str(), &st) != 0) {
+    outcome.Reason = std::strerror(errno);
+    return outcome;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    outcome.Reason = "it is a folder";
+    return outcome;
+  }
   const std::string home = HomeTrashFolder();
-  if (MoveInto(home, host, host)) return true;
-  if (errno != EXDEV) return false;
+  if (MoveInto(home, host, host, true, outcome.Reason)) {
+    outcome.Moved = true;
+    outcome.Trash = home;
+    return outcome;
+  }
+  if (errno != EXDEV) return outcome;
   // Another file system: its own trash, with a path relative to its top.
+  outcome.Reason.clear();
   const std::string dir = host.substr(0, host.find_last_of('/'));
   const std::string top = TopFolderOf(dir.empty() ? "/" : dir);
   const std::string uid = std::to_string(static_cast<unsigned long>(::getuid()));
@@ -158,9 +211,19 @@ bool MoveFileToTrash(StringView name) {
   struct stat shared;
   const std::string sharedDir = (top == "/" ? "" : top) + "/.Trash";
   if (::lstat(sharedDir.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0) {
-    if (MoveInto(sharedDir + "/" + uid, host, relative)) return true;
+    if (MoveInto(sharedDir + "/" + uid, host, relative, false, outcome.Reason)) {
+      outcome.Moved = true;
+      outcome.Trash = sharedDir + "/" + uid;
+      return outcome;
+    }
   }
-  return MoveInto((top == "/" ? "" : top) + "/.Trash-" + uid, host, relative);
+  const std::string own = (top == "/" ? "" : top) + "/.Trash-" + uid;
+  if (MoveInto(own, host, relative, false, outcome.Reason)) {
+    outcome.Moved = true;
+    outcome.Trash = own;
+    outcome.Reason.clear();
+  }
+  return outcome;
 }
 
 TScopedTrashFolder::TScopedTrashFolder(std::string folder) {

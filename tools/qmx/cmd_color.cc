@@ -2,7 +2,7 @@
 // the colour-array file format from the command line.
 #include <charconv>
 #include <cstdint>
-#include <fstream>
+#include <exception>
 #include <ostream>
 #include <span>
 #include <sstream>
@@ -18,6 +18,7 @@
 #include "qmx/platform/text_file.h"
 #include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
+#include "tools/qmx/encoding_option.h"
 
 namespace qmx::tool {
 namespace {
@@ -159,36 +160,41 @@ const Palette& FindPalette(const std::string& name) {
                     "MorgenStemning and Contrast"};
 }
 
-int ShowPalette(const std::string& file, std::ostream& out, std::ostream& err) {
-  // The entry range as the file states it, so that only the entries it holds
-  // are listed.
-  std::string header;
-  {
-    std::ifstream in(file, std::ios::binary);
-    std::getline(in, header);
-  }
-  std::istringstream fields(header);
-  long long first = 0, last = 0;
-  fields >> first >> last;
-
+int ShowPalette(const std::string& file, EncodingChoice choice, std::ostream& out, std::ostream& err) {
+  const String name = FromUtf8(file);
   TColorArray colors;
-  if (!colors.LoadFromFile(FromUtf8(file), true)) {
-    err << "qmx palette: cannot read '" << file << "' as a colour-array file\n";
+  long long first = 0, last = 0;
+  try {
+    TextFile f(name, EncodingOfFile(choice, name));
+    f.Reset();
+    // The entry range as the file states it, so that only the entries it
+    // holds are listed.
+    std::istringstream fields(ToUtf8(f.ReadLn()));
+    fields >> first >> last;
+    f.Reset();
+    const bool read = colors.ReadFromOpenTextFile(f, true);
+    f.Close();
+    if (!read) {
+      err << "qmx palette: cannot read '" << file << "' as a colour-array file\n";
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    err << "qmx palette: " << DescribeError(e, file) << "\n";
     return 1;
   }
   if (first < 1) first = 1;
   out << "entries " << first << ".." << last << " of '" << file << "'\n";
   for (long long ix = first; ix <= last; ++ix) {
     const TColor c = colors.ColorElem(static_cast<Integer>(ix));
-    const String name = ObtainColorName(c);
+    const String colorName = ObtainColorName(c);
     out << ix << "  " << DollarHex(c) << "  " << WebHex(c);
-    if (name != ColorToHexStr(c)) out << "  " << Narrow(name);
+    if (colorName != ColorToHexStr(c)) out << "  " << Narrow(colorName);
     out << "\n";
   }
   return 0;
 }
 
-int MakePalette(const Args& args, std::ostream& out) {
+int MakePalette(const Args& args, TTextEncoding encoding, std::ostream& out) {
   const Palette& palette = FindPalette(args[1]);
   const Integer size = ParseInteger(args[2], "SIZE");
   if (size < 1 || size > TColorArray::kMaxFileEntries) {
@@ -209,7 +215,7 @@ int MakePalette(const Args& args, std::ostream& out) {
     block.Clear();
   };
   auto writeLine = [&](const String& line) {
-    const std::string text = ToCp1252(line) + "\r\n";
+    const std::string text = EncodeText(line, encoding) + "\r\n";
     block.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
     if (block.Size() >= 1 << 16) send();
   };
@@ -220,8 +226,8 @@ int MakePalette(const Args& args, std::ostream& out) {
 }
 
 constexpr const char* kPaletteUsage =
-    "usage: qmx palette show FILE\n"
-    "       qmx palette make NAME SIZE [LEVELS]\n"
+    "usage: qmx palette [--encoding E] show FILE\n"
+    "       qmx palette [--encoding E] make NAME SIZE [LEVELS]\n"
     "\n"
     "show  reads a colour-array file and lists the entries it holds: number,\n"
     "      $BBGGRR value, #RRGGBB and the colour's name if it has one.\n"
@@ -236,15 +242,29 @@ constexpr const char* kPaletteUsage =
     "then one line per entry with eight upper-case hexadecimal digits of its\n"
     "value ($BBGGRR without the $); lines end with CR LF.\n"
     "\n"
+    "--encoding E is auto (the default), utf8 or cp1252. make writes the\n"
+    "library's bytes, Windows-1252, unless utf8 is given (a palette file holds\n"
+    "only ASCII, which is the same in both). show reads FILE as UTF-8 when it\n"
+    "starts with a UTF-8 byte-order mark or its first 64 KiB are valid UTF-8,\n"
+    "as Windows-1252 otherwise; a byte-order mark is skipped. After -- every\n"
+    "argument is an operand.\n"
+    "\n"
     "example:\n"
     "  qmx palette make Rainbow 256 8 > rainbow.pal && qmx palette show rainbow.pal\n"
     "\n"
     "Exits 1 when the file cannot be read or written, 2 on a usage error.\n";
 
+constexpr Option kPaletteOptions[] = {kEncodingOption};
+
 int RunPalette(const Args& args, std::ostream& out, std::ostream& err) {
   try {
-    if (args.size() == 2 && args[0] == "show") return ShowPalette(args[1], out, err);
-    if ((args.size() == 3 || args.size() == 4) && args[0] == "make") return MakePalette(args, out);
+    const ParsedArguments parsed = ReadArguments("palette", args, kPaletteOptions);
+    const EncodingChoice choice = EncodingChoiceOf(parsed);
+    const Args& ops = parsed.operands;
+    if (ops.size() == 2 && ops[0] == "show") return ShowPalette(ops[1], choice, out, err);
+    if ((ops.size() == 3 || ops.size() == 4) && ops[0] == "make") {
+      return MakePalette(ops, EncodingOfStoredFormat(choice), out);
+    }
     throw BadArgument{"expected 'show FILE' or 'make NAME SIZE [LEVELS]' (see qmx palette --help)"};
   } catch (const BadArgument& e) {
     err << "qmx palette: " << e.message << "\n";
@@ -255,6 +275,7 @@ int RunPalette(const Args& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 QMX_COMMAND("color", "colour conversions, names and the colour of a wavelength", kColorUsage, &RunColor);
-QMX_COMMAND("palette", "show or make colour-array (palette) files", kPaletteUsage, &RunPalette);
+QMX_COMMAND("palette", "show or make colour-array (palette) files", kPaletteUsage, &RunPalette,
+            ValueOptionsOf(kPaletteOptions));
 
 }  // namespace qmx::tool

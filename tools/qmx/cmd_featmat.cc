@@ -1,6 +1,7 @@
 // qmx featmat: show a feature-matrix file as a table, convert it to CSV, or
 // check that it loads.
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -8,7 +9,9 @@
 
 #include "qmx/dstruct/feature_matrix.h"
 #include "qmx/platform/exceptions.h"
+#include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
+#include "tools/qmx/encoding_option.h"
 
 namespace qmx::tool {
 namespace {
@@ -113,18 +116,30 @@ void PrintCsv(const TFeatureMatrix& fm, std::ostream& out) {
   }
 }
 
+constexpr Option kOptions[] = {kEncodingOption};
+
 int RunFeatMat(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2 || (args[0] != "show" && args[0] != "csv" && args[0] != "check")) {
-    err << "qmx featmat: expected 'show', 'csv' or 'check' and a file name (see qmx featmat --help)\n";
+  ParsedArguments parsed;
+  EncodingChoice choice = EncodingChoice::kAuto;
+  try {
+    parsed = ReadArguments("featmat", args, kOptions);
+    choice = EncodingChoiceOf(parsed);
+    const auto& ops = parsed.operands;
+    if (ops.size() != 2 || (ops[0] != "show" && ops[0] != "csv" && ops[0] != "check")) {
+      throw BadArgument{"expected 'show', 'csv' or 'check' and a file name (see qmx featmat --help)"};
+    }
+  } catch (const BadArgument& e) {
+    err << "qmx featmat: " << e.message << '\n';
     return 2;
   }
-  const std::string& action = args[0];
-  const std::string& file = args[1];
+  const std::string& action = parsed.operands[0];
+  const std::string& file = parsed.operands[1];
   auto fm = std::make_unique<TFeatureMatrix>();
   fm->SetName(u"featmat");
   Integer code = 0;
   try {
-    code = fm->Load(FromUtf8(file));
+    const String name = FromUtf8(file);
+    code = fm->Load(name, EncodingOfFile(choice, name));
   } catch (const std::exception& e) {
     err << "qmx featmat: cannot open " << file << ": " << DescribeError(e, file) << '\n';
     return 1;
@@ -154,7 +169,7 @@ int RunFeatMat(const Args& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 QMX_COMMAND("featmat", "show a feature-matrix file as a table or CSV, or check it",
-            "usage: qmx featmat show|csv|check FILE\n\n"
+            "usage: qmx featmat [--encoding E] show|csv|check FILE\n\n"
             "Reads FILE as a feature matrix (sections #featdef, #featvals, #featend).\n\n"
             "show   prints an aligned table: the feature names as the header, then one\n"
             "       row per object, led by the object number.\n"
@@ -163,9 +178,15 @@ QMX_COMMAND("featmat", "show a feature-matrix file as a table or CSV, or check i
             "       quoted, quotes doubled.\n"
             "check  loads the file and reports its status: 0 loaded, -1 file not\n"
             "       found, -2 no feature data in the file, -3 error while reading.\n\n"
-            "Text is read as Windows-1252 and written as UTF-8. Exits 0 on success,\n"
+            "--encoding E is auto (the default), utf8 or cp1252: how the bytes of\n"
+            "FILE are characters. The library writes feature-matrix files in\n"
+            "Windows-1252; auto reads FILE as UTF-8 when it starts with a UTF-8\n"
+            "byte-order mark or its first 64 KiB are valid UTF-8 (plain ASCII\n"
+            "reads the same either way), as Windows-1252 otherwise. The table and\n"
+            "the CSV are written as UTF-8. After -- every argument is an operand.\n\n"
+            "Exits 0 on success,\n"
             "1 when the file cannot be loaded (for check: when the status is not 0),\n"
             "2 on a usage error.\n",
-            &RunFeatMat);
+            &RunFeatMat, ValueOptionsOf(kOptions));
 
 }  // namespace qmx::tool

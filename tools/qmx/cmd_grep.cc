@@ -13,7 +13,9 @@
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/text_file.h"
 #include "qmx/strings/grep.h"
+#include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
+#include "tools/qmx/encoding_option.h"
 
 namespace qmx::tool {
 namespace {
@@ -22,7 +24,7 @@ struct GrepOptions {
   bool ignoreCase = false;
   bool lineNumbers = false;
   bool onlyMatching = false;
-  bool utf8 = false;
+  EncodingChoice encoding = EncodingChoice::kAuto;
   bool havePattern = false;
   String pattern;
   std::vector<std::string> files;
@@ -116,33 +118,27 @@ class StdinLines {
   bool failed_ = false;
 };
 
+constexpr Option kOptions[] = {{"-i", false}, {"-n", false}, {"-o", false}, {"-u", false}, kEncodingOption};
+constexpr const char* kGrepUsage = "usage: qmx grep [-i] [-n] [-o] [-u] [--encoding E] PATTERN [FILE...]\n";
+
 int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
   GrepOptions options;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      for (std::size_t i = 1; i < arg.size(); ++i) {
-        switch (arg[i]) {
-          case 'i': options.ignoreCase = true; break;
-          case 'n': options.lineNumbers = true; break;
-          case 'o': options.onlyMatching = true; break;
-          case 'u': options.utf8 = true; break;
-          default:
-            err << "qmx grep: unknown option -" << arg[i] << "\nusage: qmx grep [-i] [-n] [-o] [-u] PATTERN [FILE...]\n";
-            return 2;
-        }
-      }
-    } else if (!options.havePattern) {
-      options.pattern = FromUtf8(arg);
-      options.havePattern = true;
-    } else {
-      options.files.push_back(arg);
+  try {
+    const ParsedArguments parsed = ReadArguments("grep", args, kOptions);
+    for (const auto& [name, value] : parsed.options) {
+      if (name == "-i") options.ignoreCase = true;
+      if (name == "-n") options.lineNumbers = true;
+      if (name == "-o") options.onlyMatching = true;
+      // -u is --encoding utf8; the last of them counts.
+      if (name == "-u") options.encoding = EncodingChoice::kUtf8;
+      if (name == kEncodingOption.name) options.encoding = ParseEncodingChoice(value);
     }
-  }
-  if (!options.havePattern) {
-    err << "usage: qmx grep [-i] [-n] [-o] [-u] PATTERN [FILE...]\n";
+    if (parsed.operands.empty()) throw BadArgument{"a PATTERN is needed"};
+    options.pattern = FromUtf8(parsed.operands[0]);
+    options.havePattern = true;
+    options.files.assign(parsed.operands.begin() + 1, parsed.operands.end());
+  } catch (const BadArgument& e) {
+    err << "qmx grep: " << e.message << "\n" << kGrepUsage;
     return 2;
   }
 
@@ -158,7 +154,6 @@ int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
   bool anyMatch = false;
   bool anyError = false;
   const bool labelled = options.files.size() > 1;
-  const TTextEncoding encoding = options.utf8 ? teUtf8 : teCp1252;
   if (options.files.empty()) options.files.push_back("-");
   for (const std::string& name : options.files) {
     const std::string label = labelled ? name + ":" : "";
@@ -169,7 +164,7 @@ int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
       String line;
       bool first = true;
       while (input.Next(bytes)) {
-        if (options.utf8) {
+        if (options.encoding != EncodingChoice::kCp1252) {
           // A byte-order mark at the start is skipped, as in files.
           if (first && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
           line = FromUtf8(bytes);
@@ -191,12 +186,13 @@ int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
       continue;
     }
     try {
-      TextFile file(FromUtf8(name), encoding);
+      const String fileName = FromUtf8(name);
+      TextFile file(fileName, EncodingOfFile(options.encoding, fileName));
       file.Reset();
       while (!file.Eof()) anyMatch |= GrepLine(grep, file.ReadLn(), ++lineNumber, label, options, out);
       file.Close();
-    } catch (const EInOutError& e) {
-      err << "qmx grep: " << e.what() << "\n";
+    } catch (const std::exception& e) {
+      err << "qmx grep: " << DescribeError(e, name) << "\n";
       anyError = true;
     }
   }
@@ -208,15 +204,20 @@ int RunGrep(const Args& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 QMX_COMMAND("grep", "print the lines that match a regular expression",
-            "usage: qmx grep [-i] [-n] [-o] [-u] PATTERN [FILE...]\n\n"
+            "usage: qmx grep [-i] [-n] [-o] [-u] [--encoding E] PATTERN [FILE...]\n\n"
             "Prints the lines of the files (standard input when none is given or for \"-\")\n"
-            "in which PATTERN finds a match. Lines end at CR LF, LF or CR; files are read\n"
-            "as Windows-1252 (with -u as UTF-8) and the output is UTF-8. With several\n"
-            "files each line is prefixed by its file name.\n\n"
+            "in which PATTERN finds a match. Lines end at CR LF, LF or CR; the output is\n"
+            "UTF-8. With several files each line is prefixed by its file name.\n\n"
             "  -i  ignore the case of ASCII letters\n"
             "  -n  prefix each line with its line number\n"
             "  -o  print each matched stretch instead of the line\n"
-            "  -u  read files and standard input as UTF-8\n\n"
+            "  -u  the same as --encoding utf8\n"
+            "  --encoding E  auto (the default), utf8 or cp1252: how the bytes of the\n"
+            "      input are characters. auto reads a file as UTF-8 when it starts with\n"
+            "      a UTF-8 byte-order mark or its first 64 KiB are valid UTF-8, as\n"
+            "      Windows-1252 otherwise, and standard input as UTF-8. A byte-order\n"
+            "      mark is never part of a line.\n"
+            "Options may stand among the operands; after -- every argument is one.\n\n"
             "Pattern syntax: c literal, . any character, [a-z] [^0-9] sets, (abc) a string,\n"
             "x* x+ x? repetitions of a character, set, . or group, ^ start, $ end,\n"
             "\\c c taken literally, \\#hh the character with hexadecimal code hh.\n"
@@ -224,6 +225,6 @@ QMX_COMMAND("grep", "print the lines that match a regular expression",
             "the end as many as it can.\n\n"
             "Exits 0 when a line matched, 1 when none did, 2 for an invalid pattern or a\n"
             "file that cannot be read.\n",
-            &RunGrep);
+            &RunGrep, ValueOptionsOf(kOptions));
 
 }  // namespace qmx::tool

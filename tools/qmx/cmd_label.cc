@@ -1,11 +1,15 @@
 // qmx label: writes a text label's XML element from command-line settings,
 // and reads one back from a file.
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <exception>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,12 +18,12 @@
 #include "qmx/foundation/tables.h"
 #include "qmx/platform/conversions.h"
 #include "qmx/platform/exceptions.h"
-#include "qmx/platform/file_ops.h"
 #include "qmx/platform/font.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/text_file.h"
 #include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
+#include "tools/qmx/encoding_option.h"
 
 namespace qmx::tool {
 namespace {
@@ -100,13 +104,47 @@ std::string Escaped(const String& text) {
   return out;
 }
 
-// The value following option args[i]; advances i.
-const std::string& Value(const Args& args, std::size_t& i) {
-  if (i + 1 >= args.size()) throw BadArgument{"option " + args[i] + " needs a value"};
-  return args[++i];
+constexpr Option kOptions[] = {
+    {"--id", true},          {"--indent", true},     {"--header", false},      {"--out", true},
+    {"--caption", true},     {"--x", true},          {"--y", true},            {"--layer", true},
+    {"--dx", true},          {"--dy", true},         {"--border", true},       {"--background", true},
+    {"--shadow", true},      {"--transparent", false}, {"--hidden", false},    {"--align", true},
+    {"--valign", true},      {"--attach", true},     {"--mode", true},         {"--font", true},
+    {"--font-size", true},   {"--font-color", true}, {"--font-style", true},   kEncodingOption,
+};
+
+// The element's bytes, built in an anonymous file in memory (no name in
+// any folder, so nothing another user could foresee or replace, and no
+// temporary folder needed) through the library's own writer.
+std::string ElementBytes(const TCustomTextLabel& label, bool header, const String& id, Integer indent,
+                         TTextEncoding encoding) {
+  const int fd = ::memfd_create("qmx-label", MFD_CLOEXEC);
+  if (fd < 0) throw EInOutError(101, "Cannot create the element in memory: " + std::string(std::strerror(errno)));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  {
+    TextFile f(FromUtf8("/proc/self/fd/" + std::to_string(fd)), encoding);
+    f.Rewrite();
+    label.WriteToOpenXMLFile(f, header, id, indent);
+    f.Close();
+  }
+  std::string bytes;
+  char block[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, block, sizeof block, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EInOutError(100, "Cannot read the element back: " + std::string(std::strerror(errno)));
+    if (got == 0) break;
+    bytes.append(block, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return bytes;
 }
 
-int WriteLabel(const Args& args, std::ostream& out, std::ostream& err) {
+int WriteLabel(const ParsedArguments& parsed, std::ostream& out, std::ostream& err) {
+  if (parsed.operands.size() != 1) throw BadArgument{"write takes options only (see qmx label --help)"};
   TCustomTextLabel label;
   String id;
   Integer indent = 2;
@@ -114,127 +152,130 @@ int WriteLabel(const Args& args, std::ostream& out, std::ostream& err) {
   std::string outFile;
   TFont font;
   bool fontGiven = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
+  for (const auto& [a, value] : parsed.options) {
     if (a == "--id") {
-      id = FromUtf8(Value(args, i));
+      id = FromUtf8(value);
     } else if (a == "--indent") {
-      indent = ParseInteger(Value(args, i), "--indent");
+      indent = ParseInteger(value, "--indent");
     } else if (a == "--header") {
       header = true;
     } else if (a == "--out") {
-      outFile = Value(args, i);
+      if (value.empty()) throw BadArgument{"--out needs a file name"};
+      outFile = value;
     } else if (a == "--caption") {
       // "\n" in the text stands for a line feed, the only control
       // character a caption keeps.
-      std::string text = Value(args, i);
+      std::string text = value;
       for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
         text.replace(at, 2, "\n");
       }
       label.SetTxtLblCaption(FromUtf8(text));
     } else if (a == "--x") {
-      label.SetTxtLblPosX(ParseDouble(Value(args, i), "--x"));
+      label.SetTxtLblPosX(ParseDouble(value, "--x"));
     } else if (a == "--y") {
-      label.SetTxtLblPosY(ParseDouble(Value(args, i), "--y"));
+      label.SetTxtLblPosY(ParseDouble(value, "--y"));
     } else if (a == "--layer") {
-      const Integer layer = ParseInteger(Value(args, i), "--layer");
+      const Integer layer = ParseInteger(value, "--layer");
       if (layer < 1 || layer > 16) throw BadArgument{"--layer must be 1..16"};
       label.SetTxtLblLayer(layer);
     } else if (a == "--dx") {
-      label.SetTxtLblShadowDx(ParseInteger(Value(args, i), "--dx"));
+      label.SetTxtLblShadowDx(ParseInteger(value, "--dx"));
     } else if (a == "--dy") {
-      label.SetTxtLblShadowDy(ParseInteger(Value(args, i), "--dy"));
+      label.SetTxtLblShadowDy(ParseInteger(value, "--dy"));
     } else if (a == "--border") {
-      label.SetTxtLblColorBrd(ParseColor(Value(args, i), "--border"));
+      label.SetTxtLblColorBrd(ParseColor(value, "--border"));
     } else if (a == "--background") {
-      label.SetTxtLblColorBkg(ParseColor(Value(args, i), "--background"));
+      label.SetTxtLblColorBkg(ParseColor(value, "--background"));
     } else if (a == "--shadow") {
-      label.SetTxtLblColorShadow(ParseColor(Value(args, i), "--shadow"));
+      label.SetTxtLblColorShadow(ParseColor(value, "--shadow"));
     } else if (a == "--transparent") {
       label.SetTxtLblTranspar(true);
     } else if (a == "--hidden") {
       label.SetTxtLblVisible(false);
     } else if (a == "--align") {
-      label.SetTxtLblAlignment(static_cast<TAlignment>(ParseName(xmlAlignment, Value(args, i), "--align")));
+      label.SetTxtLblAlignment(static_cast<TAlignment>(ParseName(xmlAlignment, value, "--align")));
     } else if (a == "--valign") {
-      label.SetTxtLblVertAlignment(
-          static_cast<TVerticalAlignment>(ParseName(xmlVerticalAlignment, Value(args, i), "--valign")));
+      label.SetTxtLblVertAlignment(static_cast<TVerticalAlignment>(ParseName(xmlVerticalAlignment, value, "--valign")));
     } else if (a == "--attach") {
-      label.SetTxtLblScreenPos(
-          static_cast<TTxtLblAttachMode>(ParseName(xmlTxtLblAttachMode, Value(args, i), "--attach")));
+      label.SetTxtLblScreenPos(static_cast<TTxtLblAttachMode>(ParseName(xmlTxtLblAttachMode, value, "--attach")));
     } else if (a == "--mode") {
-      label.SetTxtLblMode(static_cast<TTxtLblMode>(ParseName(xmlTxtLblMode, Value(args, i), "--mode")));
+      label.SetTxtLblMode(static_cast<TTxtLblMode>(ParseName(xmlTxtLblMode, value, "--mode")));
     } else if (a == "--font") {
-      font.SetName(FromUtf8(Value(args, i)));
+      font.SetName(FromUtf8(value));
       fontGiven = true;
     } else if (a == "--font-size") {
-      font.SetSize(ParseInteger(Value(args, i), "--font-size"));
+      font.SetSize(ParseInteger(value, "--font-size"));
       fontGiven = true;
     } else if (a == "--font-color") {
-      font.SetColor(ParseColor(Value(args, i), "--font-color"));
+      font.SetColor(ParseColor(value, "--font-color"));
       fontGiven = true;
     } else if (a == "--font-style") {
-      font.SetStyle(ParseStyles(Value(args, i)));
+      font.SetStyle(ParseStyles(value));
       fontGiven = true;
-    } else {
-      throw BadArgument{"unknown option '" + a + "' (see qmx label --help)"};
     }
   }
   if (fontGiven) label.SetTxtLblFont(font);
 
-  // The element goes to the named file, or through a temporary file to
-  // standard output, so that both get exactly the writer's bytes.
-  const bool toStdout = outFile.empty();
-  const String fileName =
-      toStdout ? TemporaryFileNameBeside(FromUtf8((std::filesystem::temp_directory_path() / "qmx-label").string()))
-               : FromUtf8(outFile);
+  // The element keeps the library's bytes unless UTF-8 is asked for; a text
+  // that they cannot hold stops the command before anything is written.
+  const TTextEncoding encoding = EncodingOfStoredFormat(EncodingChoiceOf(parsed));
   try {
-    TextFile f(fileName);
-    f.Rewrite();
-    label.WriteToOpenXMLFile(f, header, id, indent);
-    f.Close();
-  } catch (const EInOutError& e) {
-    err << "qmx label: " << e.what() << "\n";
-    if (toStdout) DeleteFile(fileName);
+    RequireEncodable(label.Caption(), encoding, "the caption");
+    RequireEncodable(id, encoding, "the id");
+    RequireEncodable(label.Font().Name(), encoding, "the font name");
+  } catch (const UnencodableText& e) {
+    err << "qmx label: " << e.message << (encoding == teUtf8 ? "" : " (--encoding utf8 writes UTF-8)")
+        << "; nothing was written\n";
     return 1;
   }
-  if (!toStdout) return 0;
-  std::string bytes;
-  {
-    std::ifstream in(std::filesystem::path(ToUtf8(fileName)), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    if (!outFile.empty()) {
+      TextFile f(FromUtf8(outFile), encoding);
+      f.Rewrite();
+      label.WriteToOpenXMLFile(f, header, id, indent);
+      f.Close();
+      return 0;
+    }
+    const std::string bytes = ElementBytes(label, header, id, indent, encoding);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  } catch (const std::exception& e) {
+    err << "qmx label: " << DescribeError(e, outFile) << "\n";
+    return 1;
   }
-  DeleteFile(fileName);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.flush();
   return out ? 0 : 1;
 }
 
-int ReadLabel(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 2) throw BadArgument{"read needs a FILE"};
-  const std::string file = args[1];
-  String id;
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--id") {
-      id = FromUtf8(Value(args, i));
-    } else {
-      throw BadArgument{"unknown option '" + args[i] + "' (see qmx label --help)"};
+int ReadLabel(const ParsedArguments& parsed, std::ostream& out, std::ostream& err) {
+  for (const auto& o : parsed.options) {
+    if (o.first != "--id" && o.first != kEncodingOption.name) {
+      throw BadArgument{"read takes only --id and --encoding, not " + std::string(o.first)};
     }
   }
+  if (parsed.operands.size() != 2) throw BadArgument{"read needs one FILE"};
+  const std::string& file = parsed.operands[1];
+  const String id = FromUtf8(parsed.Last("--id"));
+  const EncodingChoice choice = EncodingChoiceOf(parsed);
   TCustomTextLabel label;
-  bool found = false;
+  TTxtLblReadResult result = trrNoElement;
   try {
-    TextFile f(FromUtf8(file));
+    const String name = FromUtf8(file);
+    TextFile f(name, EncodingOfFile(choice, name));
     f.Reset();
-    found = label.ReadFromOpenXMLFile(f, id);
+    result = label.ReadXMLElement(f, id);
     f.Close();
-  } catch (const EInOutError& e) {
-    err << "qmx label: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    err << "qmx label: " << DescribeError(e, file) << "\n";
     return 1;
   }
-  if (!found) {
-    err << "qmx label: no complete text label element" << (id.empty() ? "" : " with id \"" + ToUtf8(id) + "\"")
-        << " in '" << file << "'\n";
+  const std::string withId = id.empty() ? "" : " with id \"" + ToUtf8(id) + "\"";
+  if (result == trrNoElement) {
+    err << "qmx label: no text label element" << withId << " in '" << file << "'\n";
+    return 1;
+  }
+  if (result == trrCutShort) {
+    err << "qmx label: the text label element" << withId << " in '" << file
+        << "' is cut short: the file ends before its closing tag\n";
     return 1;
   }
   out << "PosX: " << Number(label.PosX()) << "\n"
@@ -255,7 +296,7 @@ int ReadLabel(const Args& args, std::ostream& out, std::ostream& err) {
 
 constexpr const char* kLabelUsage =
     "usage: qmx label write [OPTIONS]\n"
-    "       qmx label read FILE [--id ID]\n"
+    "       qmx label read [--id ID] [--encoding E] FILE\n"
     "\n"
     "write  writes a text label's XML element (CR LF lines) to standard output\n"
     "       or to --out FILE. Options (defaults in brackets):\n"
@@ -277,23 +318,39 @@ constexpr const char* kLabelUsage =
     "         --font NAME, --font-size PT, --font-color C,\n"
     "         --font-style fsBold,fsItalic,fsUnderline,fsStrikeOut\n"
     "         --out FILE         write into FILE (created or replaced)\n"
+    "         --encoding E       auto or cp1252 (the default, the library's\n"
+    "                            bytes: Windows-1252), or utf8; a caption, id\n"
+    "                            or font name the encoding cannot hold is an\n"
+    "                            error and nothing is written\n"
     "read   finds the element (with the given id, letter case ignored, or the\n"
     "       first one) in FILE and prints the fields the element restores, one\n"
     "       per line as 'Name: value' (the caption with \\n, \\r, \\t, \\\\ and\n"
-    "       \\xHH escapes).\n"
+    "       \\xHH escapes). --encoding E (auto, utf8 or cp1252) says how FILE's\n"
+    "       bytes are characters; auto takes UTF-8 when FILE starts with a\n"
+    "       UTF-8 byte-order mark or its first 64 KiB are valid UTF-8,\n"
+    "       Windows-1252 otherwise. Output is UTF-8.\n"
+    "\n"
+    "The element goes to standard output or FILE in the library's bytes,\n"
+    "Windows-1252, unless --encoding utf8 is given. Options may stand among\n"
+    "the operands; an option's value is never taken for an option, and after\n"
+    "-- every argument is an operand.\n"
     "\n"
     "examples:\n"
     "  qmx label write --id lbl1 --caption Peak --font Arial > label.xml\n"
     "  qmx label read label.xml --id LBL1\n"
     "\n"
-    "Exits 1 when the file cannot be read or written or holds no complete\n"
-    "element with that id, 2 with a message when an argument is bad.\n";
+    "Exits 1 when the file cannot be read or written, holds no element with\n"
+    "that id or only one cut short (each with its own message), or a text\n"
+    "cannot be written in the encoding; 2 with a message when an argument is\n"
+    "bad.\n";
 
 int RunLabel(const Args& args, std::ostream& out, std::ostream& err) {
   try {
-    if (!args.empty() && args[0] == "write") return WriteLabel(args, out, err);
-    if (!args.empty() && args[0] == "read") return ReadLabel(args, out, err);
-    throw BadArgument{"expected 'write [OPTIONS]' or 'read FILE [--id ID]' (see qmx label --help)"};
+    const ParsedArguments parsed = ReadArguments("label", args, kOptions);
+    const std::string action = parsed.operands.empty() ? "" : parsed.operands[0];
+    if (action == "write") return WriteLabel(parsed, out, err);
+    if (action == "read") return ReadLabel(parsed, out, err);
+    throw BadArgument{"expected 'write [OPTIONS]' or 'read [--id ID] FILE' (see qmx label --help)"};
   } catch (const BadArgument& e) {
     err << "qmx label: " << e.message << "\n";
     return 2;
@@ -302,6 +359,7 @@ int RunLabel(const Args& args, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-QMX_COMMAND("label", "write a text label's XML element, or read one back", kLabelUsage, &RunLabel);
+QMX_COMMAND("label", "write a text label's XML element, or read one back", kLabelUsage, &RunLabel,
+            ValueOptionsOf(kOptions));
 
 }  // namespace qmx::tool

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qmx/filesys/password.h"
+#include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
 
 namespace qmx::tool {
@@ -14,27 +15,29 @@ bool ReadCount(const std::string& text, int low, int high, int& value) {
   return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
+constexpr Option kOptions[] = {{"-n", true}, {"--count", true}, {"--mixed", false}, {"--symbols", false}};
+
 int RunPassword(const Args& args, std::ostream& out, std::ostream& err) {
   int length = 10, count = 1;
   bool mixed = false, symbols = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--mixed") {
-      mixed = true;
-    } else if (a == "--symbols") {
-      symbols = true;
-    } else if ((a == "-n" || a == "--count") && i + 1 < args.size()) {
-      const bool ok = a == "-n" ? ReadCount(args[++i], -1000000, 1000000, length)
-                                : ReadCount(args[++i], 0, 1000000, count);
-      if (!ok) {
-        err << "qmx password: " << a << " takes a whole number" << (a == "-n" ? "" : " from 0 to 1000000")
-            << ", not '" << args[i] << "'\n";
-        return 2;
-      }
-    } else {
-      err << "qmx password: unexpected argument '" << a << "' (see qmx password --help)\n";
-      return 2;
+  try {
+    const ParsedArguments parsed = ReadArguments("password", args, kOptions);
+    if (!parsed.operands.empty()) {
+      throw BadArgument{"unexpected argument '" + parsed.operands[0] + "' (see qmx password --help)"};
     }
+    for (const auto& [a, value] : parsed.options) {
+      if (a == "--mixed") mixed = true;
+      if (a == "--symbols") symbols = true;
+      if (a == "-n" && !ReadCount(value, -1000000, 1000000, length)) {
+        throw BadArgument{"-n takes a whole number, not '" + value + "'"};
+      }
+      if (a == "--count" && !ReadCount(value, 0, 1000000, count)) {
+        throw BadArgument{"--count takes a whole number from 0 to 1000000, not '" + value + "'"};
+      }
+    }
+  } catch (const BadArgument& e) {
+    err << "qmx password: " << e.message << "\n";
+    return 2;
   }
   for (int k = 0; k < count; ++k) out << ToUtf8(InventPassword(length, mixed, symbols)) << '\n';
   return 0;
@@ -52,6 +55,6 @@ QMX_COMMAND("password", "invent pronounceable passwords",
             "             probability 1/5\n"
             "Every choice comes from the system's secure random source.\n\n"
             "Exits 2 on a usage error.\n",
-            &RunPassword);
+            &RunPassword, ValueOptionsOf(kOptions));
 
 }  // namespace qmx::tool

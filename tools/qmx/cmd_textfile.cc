@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <ostream>
 #include <string>
 
 #include "qmx/filesys/text_inspection.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/string_list.h"
+#include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
+#include "tools/qmx/encoding_option.h"
 
 namespace qmx::tool {
 namespace {
@@ -30,16 +33,20 @@ const char* TypeName(TTextfileType type) {
   return "?";
 }
 
-int Usage(std::ostream& err, const std::string& why) {
-  err << "qmx textfile: " << why << " (see qmx textfile --help)\n";
-  return 2;
+constexpr Option kOptions[] = {{"-n", true}, {"-i", false}, kEncodingOption};
+
+// A count of lines for -n: digits only.
+Integer ParseCount(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+    throw BadArgument{"-n takes a count of lines from 0 to 999999999, not '" + text + "'"};
+  }
+  return static_cast<Integer>(std::stol(text));
 }
 
-bool ParseCount(const std::string& text, Integer& n) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  n = static_cast<Integer>(std::stol(text));
-  return true;
-}
+// Lines more than this are only asked of the reader once the file's own
+// count is known, since the reader hands back as many lines as it is asked
+// for (empty ones in front when the file has fewer).
+constexpr Integer kTailCountFirst = 1 << 16;
 
 // The progress line of `count`: shown only when both the output and the
 // error stream are a terminal and counting takes longer than a moment (a
@@ -71,75 +78,102 @@ class Progress {
   std::chrono::steady_clock::time_point last_;  // the start, then the last drawing
 };
 
-int Run(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.empty()) return Usage(err, "expected an action");
-  const std::string& action = args[0];
-  if (action == "type" && args.size() == 2) {
-    out << TypeName(CheckTextFileType(FromUtf8(args[1]))) << '\n';
-  } else if (action == "count" && args.size() == 2) {
+void ExpectOperands(const ParsedArguments& parsed, std::size_t count, const char* form) {
+  if (parsed.operands.size() != count) throw BadArgument{std::string("expected ") + form};
+}
+
+int Run(const Args& args, std::ostream& out) {
+  const ParsedArguments parsed = ReadArguments("textfile", args, kOptions);
+  if (parsed.operands.empty()) throw BadArgument{"expected an action"};
+  const std::string& action = parsed.operands[0];
+  const EncodingChoice encoding = EncodingChoiceOf(parsed);
+  // Each action takes the options that belong to it and no others.
+  auto allow = [&](std::initializer_list<std::string_view> names) {
+    for (const auto& o : parsed.options) {
+      if (o.first == kEncodingOption.name) continue;
+      if (std::find(names.begin(), names.end(), o.first) == names.end()) {
+        throw BadArgument{"option " + std::string(o.first) + " does not go with " + action};
+      }
+    }
+  };
+  const String file = FromUtf8(parsed.operands.back());
+  if (action == "type") {
+    allow({});
+    ExpectOperands(parsed, 2, "type FILE");
+    out << TypeName(CheckTextFileType(file)) << '\n';
+  } else if (action == "count") {
+    allow({});
+    ExpectOperands(parsed, 2, "count FILE");
     Integer lines = 0;
     {
       Progress progress;
-      lines = CountLinesInTextFile(FromUtf8(args[1]), progress.Feedback());
+      lines = CountLinesInTextFile(file, progress.Feedback(), EncodingOfFile(encoding, file));
     }
     out << lines << '\n';
-  } else if (action == "tail" && (args.size() == 2 || args.size() == 4)) {
-    Integer n = 10;
-    if (args.size() == 4 && (args[1] != "-n" || !ParseCount(args[2], n))) return Usage(err, "expected tail [-n N] FILE");
+  } else if (action == "tail") {
+    allow({"-n"});
+    ExpectOperands(parsed, 2, "tail [-n N] FILE");
+    const Integer wanted = ParseCount(parsed.Last("-n", "10"));
+    const TTextEncoding enc = EncodingOfFile(encoding, file);
+    Integer n = wanted;
+    // A regular file has no more lines than bytes, and a large count is
+    // first checked against the file's own; a pipe can be read only once,
+    // so there the reader alone bounds what it keeps.
+    if (n > kTailCountFirst && IsRegularFile(file)) n = std::min(n, CountLinesInTextFile(file, nullptr, enc));
     Integer lines = 0;
-    const TStrArray last = ReadLastNLinesOfTextFile(FromUtf8(args.back()), n, lines);
-    // The reader puts empty texts in front when the file is shorter; only
-    // the file's own lines are shown.
-    const std::size_t shown = static_cast<std::size_t>(std::min<Integer>(n, lines));
+    const TStrArray last = ReadLastNLinesOfTextFile(file, n, lines, enc);
+    // Only the file's own lines are shown (the reader may put empty texts
+    // in front when the file is shorter).
+    const std::size_t shown = std::min(last.size(), static_cast<std::size_t>(std::max<Integer>(0, std::min(n, lines))));
     for (std::size_t i = last.size() - shown; i < last.size(); ++i) out << ToUtf8(last[i]) << '\n';
-  } else if (action == "find" && (args.size() == 3 || args.size() == 4)) {
-    bool ignoreCase = false;
-    std::string text;
-    int textArgs = 0;
-    for (std::size_t i = 1; i + 1 < args.size(); ++i) {
-      if (args[i] == "-i") {
-        ignoreCase = true;
-      } else {
-        text = args[i];
-        ++textArgs;
-      }
-    }
-    if (textArgs != 1) return Usage(err, "expected find TEXT [-i] FILE");
+  } else if (action == "find") {
+    allow({"-i"});
+    ExpectOperands(parsed, 3, "find [-i] TEXT FILE");
     String line;
-    const Integer at = FindFirstMatchInTextFile(FromUtf8(args.back()), FromUtf8(text), ignoreCase, line);
+    const Integer at = FindFirstMatchInTextFile(file, FromUtf8(parsed.operands[1]), parsed.Has("-i"), line,
+                                                EncodingOfFile(encoding, file));
     if (at == 0) return 1;
     out << at << ':' << ToUtf8(line) << '\n';
-  } else if (action == "crlf" && args.size() == 3) {
-    EnsureCRLFInFile(FromUtf8(args[1]), FromUtf8(args[2]));
-  } else if (action == "append" && args.size() >= 3) {
+  } else if (action == "crlf") {
+    allow({});
+    ExpectOperands(parsed, 3, "crlf IN OUT");
+    // Only CR and LF bytes are looked at, the same in either encoding.
+    EnsureCRLFInFile(FromUtf8(parsed.operands[1]), file);
+  } else if (action == "append") {
+    allow({});
+    if (parsed.operands.size() < 3) throw BadArgument{"expected append FILE LINE..."};
+    const String name = FromUtf8(parsed.operands[1]);
     TStringList lines;
-    for (std::size_t i = 2; i < args.size(); ++i) lines.Add(FromUtf8(args[i]));
-    AppendToTextFile(FromUtf8(args[1]), lines);
+    for (std::size_t i = 2; i < parsed.operands.size(); ++i) lines.Add(FromUtf8(parsed.operands[i]));
+    AppendToTextFile(name, lines, EncodingOfFile(encoding, name));
   } else {
-    return Usage(err, "unknown action or wrong number of arguments");
+    throw BadArgument{"unknown action '" + action + "'"};
   }
   out.flush();
-  return out ? 0 : 2;
+  return out ? 0 : 1;
 }
 
 int RunTextFile(const Args& args, std::ostream& out, std::ostream& err) {
   try {
-    return Run(args, out, err);
-  } catch (const Exception& e) {
-    err << "qmx textfile: " << e.what() << '\n';
+    return Run(args, out);
+  } catch (const BadArgument& e) {
+    err << "qmx textfile: " << e.message << " (see qmx textfile --help)\n";
     return 2;
+  } catch (const std::exception& e) {
+    err << "qmx textfile: " << DescribeError(e) << '\n';
+    return 1;
   }
 }
 
 }  // namespace
 
 QMX_COMMAND("textfile", "look into a text file: type, lines, last lines, search; CR LF; append",
-            "usage: qmx textfile type FILE\n"
-            "       qmx textfile count FILE\n"
-            "       qmx textfile tail [-n N] FILE\n"
-            "       qmx textfile find TEXT [-i] FILE\n"
+            "usage: qmx textfile [--encoding E] type FILE\n"
+            "       qmx textfile [--encoding E] count FILE\n"
+            "       qmx textfile [--encoding E] tail [-n N] FILE\n"
+            "       qmx textfile [--encoding E] find [-i] TEXT FILE\n"
             "       qmx textfile crlf IN OUT\n"
-            "       qmx textfile append FILE LINE...\n\n"
+            "       qmx textfile [--encoding E] append FILE LINE...\n\n"
             "type    prints what the first bytes say about the encoding (tftUTF8,\n"
             "        tftUnicode_le, tftUnicode_be, tftUnicode4_le, tftUnicode4_be,\n"
             "        tftRTF or tftUnknown).\n"
@@ -150,13 +184,28 @@ QMX_COMMAND("textfile", "look into a text file: type, lines, last lines, search;
             "find    prints the position of TEXT in the first line holding it, a\n"
             "        colon and that line; -i ignores letter case. Exits with 1\n"
             "        when no line holds it.\n"
-            "crlf    copies IN to OUT with an LF after every CR that lacks one.\n"
+            "crlf    copies IN to OUT with an LF after every CR that lacks one;\n"
+            "        every other byte is copied as it is, in any encoding.\n"
             "        OUT is replaced only when complete; IN and OUT must be\n"
             "        different files.\n"
             "append  adds each LINE with a CR LF at the end of FILE, which is\n"
-            "        created when missing.\n\n"
-            "Files are read byte by byte as Windows-1252 text. Exit status 2 on\n"
-            "errors.\n",
-            RunTextFile);
+            "        created when missing. A character that FILE's encoding\n"
+            "        cannot hold is an error, and then nothing is written.\n\n"
+            "Options stand before the operands or among them; after -- every\n"
+            "argument is an operand (append -- FILE -x appends the line -x).\n"
+            "  -n N          the number of lines of tail\n"
+            "  -i            find ignores letter case\n"
+            "  --encoding E  auto (the default), utf8 or cp1252: how FILE's bytes\n"
+            "                are characters. auto reads a file as UTF-8 when it\n"
+            "                starts with a UTF-8 byte-order mark or its first 64 KiB\n"
+            "                are valid UTF-8, as Windows-1252 otherwise; a pipe is\n"
+            "                UTF-8. A byte-order mark is never shown or counted in\n"
+            "                positions. append writes an existing file in its\n"
+            "                encoding so decided and creates a new one as UTF-8\n"
+            "                without a byte-order mark.\n"
+            "Lines are printed as UTF-8.\n\n"
+            "Exits 1 when a file cannot be read or written (or find finds\n"
+            "nothing), 2 on a usage error.\n",
+            RunTextFile, ValueOptionsOf(kOptions));
 
 }  // namespace qmx::tool

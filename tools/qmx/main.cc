@@ -10,6 +10,7 @@
 #include <new>
 
 #include "qmx/qmx.h"  // the program also proves that the umbrella header compiles
+#include "tools/qmx/arguments.h"
 #include "tools/qmx/command.h"
 
 namespace qmx::tool {
@@ -25,13 +26,7 @@ std::vector<TourStep>& TourSteps() {
 }
 
 bool WantsHelp(const Args& args, const std::vector<std::string_view>& valueOptions) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") return false;  // operands only from here on
-    if (a == "--help" || a == "-h") return true;
-    if (std::find(valueOptions.begin(), valueOptions.end(), a) != valueOptions.end()) ++i;  // skip its value
-  }
-  return false;
+  return HelpWanted(args, valueOptions);
 }
 
 std::int64_t StandardInput::Read(void* buffer, std::int64_t count) {

@@ -53,10 +53,27 @@ void RunTextFilesStep(TourContext& tour) {
                        CheckTextFileType(name("textfiles-doc.rtf")) == tftRTF;
   tour.Check(typesOk, "UTF-8, UTF-16 LE, RTF; the two bytes FF FE alone read as UTF-32 LE (zero fill)");
 
-  // Lines, whatever ends them.
-  tour.WriteFile("textfiles-mixed.txt", "first\r\nsecond\nthird\rGr\xFCne \xC4pfel und \xE4pfel\r\nlast without break");
+  // The encoding from the first bytes: a byte-order mark, or valid UTF-8,
+  // means UTF-8; a byte such as FC alone (ü in Windows-1252) does not.
+  tour.WriteFile("textfiles-cp1252.txt", "gr\xFCn\r\n");
+  const TTextEncoding bomEncoding = DetectTextEncoding(name("textfiles-utf8.txt"));
+  const TTextEncoding cp1252Encoding = DetectTextEncoding(name("textfiles-cp1252.txt"));
+  Integer count = 0;
+  const TStrArray bomLine = ReadLastNLinesOfTextFile(name("textfiles-utf8.txt"), 1, count, bomEncoding);
+  const TStrArray cp1252Line = ReadLastNLinesOfTextFile(name("textfiles-cp1252.txt"), 1, count, cp1252Encoding);
+  note("textfiles-utf8.txt reads as " + std::string(TextEncodingName(bomEncoding)) + ": \"" + ToUtf8(bomLine[0]) +
+       "\"; textfiles-cp1252.txt as " + TextEncodingName(cp1252Encoding) + ": \"" + ToUtf8(cp1252Line[0]) + "\"");
+  tour.Check(bomEncoding == teUtf8 && cp1252Encoding == teCp1252 && bomLine[0] == u"gr\u00FCn" &&
+                 cp1252Line[0] == u"gr\u00FCn",
+             "the same word from a UTF-8 file (its byte-order mark skipped) and a Windows-1252 one");
+
+  // Lines, whatever ends them, in a UTF-8 file without a byte-order mark.
+  tour.WriteFile("textfiles-mixed.txt",
+                 "first\r\nsecond\nthird\rGr\xC3\xBCne \xC3\x84pfel und \xC3\xA4pfel\r\nlast without break");
   const String mixed = name("textfiles-mixed.txt");
-  const Integer lines = CountLinesInTextFile(mixed);
+  const TTextEncoding utf8 = DetectTextEncoding(mixed);
+  tour.Check(utf8 == teUtf8, "textfiles-mixed.txt, valid UTF-8 without a byte-order mark, is taken as UTF-8");
+  const Integer lines = CountLinesInTextFile(mixed, nullptr, utf8);
   note("lines in textfiles-mixed.txt (CR LF, LF, CR, no final break): " + std::to_string(lines));
   tour.Check(lines == 5, "every kind of line end counts, and so does a last line without one");
 
@@ -72,12 +89,12 @@ void RunTextFilesStep(TourContext& tour) {
   const TStrArray last = ReadLastNLinesOfTextFile(name("textfiles-2500.txt"), 3, total);
   note("last 3 of 2500: " + ToUtf8(last[0]) + " | " + ToUtf8(last[1]) + " | " + ToUtf8(last[2]));
   tour.Check(last == TStrArray{u"row 2498", u"row 2499", u"row 2500"} && total == 2500, "the last lines, oldest first");
-  const TStrArray padded = ReadLastNLinesOfTextFile(mixed, 7, total);
+  const TStrArray padded = ReadLastNLinesOfTextFile(mixed, 7, total, utf8);
   tour.Check(padded.size() == 7 && padded[0].empty() && padded[1].empty() && padded[2] == u"first",
              "a file shorter than N gives empty texts in front");
 
   // Words.
-  TextFile words(mixed);
+  TextFile words(mixed, utf8);
   words.Reset();
   std::string wordList;
   for (String w = ReadNextWordInTextFile(words); !w.empty(); w = ReadNextWordInTextFile(words)) {
@@ -89,16 +106,17 @@ void RunTextFilesStep(TourContext& tour) {
              "words end at blanks and line ends");
 
   // The two searches fold case differently.
-  const Integer detected = DetectStringInFile(mixed, u"\u00C4PFEL", true, 1000);
+  const Integer detected = DetectStringInFile(mixed, u"\u00C4PFEL", true, 1000, utf8);
   String line;
-  const Integer found = FindFirstMatchInTextFile(mixed, u"\u00E4PFEL", true, line);
+  const Integer found = FindFirstMatchInTextFile(mixed, u"\u00E4PFEL", true, line, utf8);
   note("DetectStringInFile(\"ÄPFEL\", ignore case) = " + std::to_string(detected) +
        "; FindFirstMatchInTextFile(\"äPFEL\", ignore case) = " + std::to_string(found) + " in \"" + ToUtf8(line) + "\"");
   tour.Check(detected == 5 + 6 + 5 + 7, "A-Z folding: ÄPFEL matches only the Äpfel spelt that way, at position 23");
   tour.Check(found == 7 && line == u"Gr\u00FCne \u00C4pfel und \u00E4pfel",
              "locale folding: äPFEL finds Äpfel; the line comes back in its own case");
-  tour.Check(DetectStringInFile(mixed, u"y", false, 1000) == 0 && DetectStringInFile(mixed, u"third", false, 12) == 12 &&
-                 DetectStringInFile(mixed, u"third", false, 11) == 0,
+  tour.Check(DetectStringInFile(mixed, u"y", false, 1000, utf8) == 0 &&
+                 DetectStringInFile(mixed, u"third", false, 12, utf8) == 12 &&
+                 DetectStringInFile(mixed, u"third", false, 11, utf8) == 0,
              "a match counts only when it begins at or before the maximum position");
 
   // CR LF everywhere.
@@ -119,10 +137,19 @@ void RunTextFilesStep(TourContext& tour) {
 
   // Appending never empties.
   std::filesystem::remove(tour.Folder() / "textfiles-log.txt");
-  AppendToTextFile(name("textfiles-log.txt"), u"created");
-  AppendToTextFile(name("textfiles-log.txt"), TStringList{u"second", u"third"});
-  tour.Check(Slurp(tour.Folder() / "textfiles-log.txt") == "created\r\nsecond\r\nthird\r\n",
-             "AppendToTextFile creates a missing file, then adds to it");
+  AppendToTextFile(name("textfiles-log.txt"), u"created", teUtf8);
+  AppendToTextFile(name("textfiles-log.txt"), TStringList{u"zwei \u00FC", u"\u65E5\u672C"}, teUtf8);
+  tour.Check(Slurp(tour.Folder() / "textfiles-log.txt") == "created\r\nzwei \xC3\xBC\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n",
+             "AppendToTextFile creates a missing file, then adds UTF-8 lines to it");
+  bool unencodable = false;
+  try {
+    AppendToTextFile(name("textfiles-cp1252.txt"), TStringList{u"ok", u"\u65E5 ok"}, teCp1252);
+  } catch (const EInOutError& e) {
+    unencodable = true;
+    note(std::string("appending \"\u65E5 ok\" to the Windows-1252 file: ") + e.what());
+  }
+  tour.Check(unencodable && Slurp(tour.Folder() / "textfiles-cp1252.txt") == "gr\xFCn\r\n",
+             "a character Windows-1252 cannot hold is refused, and the file is left as it was");
 
   // The ASC header, from a file and from a stream, with LF-only line ends.
   const std::string header = "Measurement 12\n3\n1024\nTRUE\tfalse FALSE true\n0.5 0.25 0.125\n";
