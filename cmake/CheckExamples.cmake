@@ -90,7 +90,7 @@ file(WRITE "${data}/log.txt" "run 1 ok\r\nrun 2 FAILED: disk full\nrun 3 ok\rrun
 run("${bin}/regex_search_lines" "fail[a-z]*: [a-z]+" "${data}/log.txt" -i)
 expect(regex_search_lines
   "^2: run 2 FAILED: disk full    \\[FAILED: disk at 7\\]\n4: run 4 failed: timeout    \\[failed: timeout at 7\\]\n2 of 4 lines match\n$")
-run("${bin}/regex_search_lines" "a]" "${data}/log.txt" EXPECT 2)
+run("${bin}/regex_search_lines" "*a" "${data}/log.txt" EXPECT 2)  # a pattern that cannot compile
 
 file(WRITE "${data}/page.html" "<h1><#Title upper></h1>\n<p>By <#operator> at <#temperature> C; <#missing x=1></p>\n")
 run("${bin}/html_from_template" "${data}/page.html" "${data}/out.html")

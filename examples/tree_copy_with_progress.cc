@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
   Integer filesDone = 0;
   int lastFill = -1;
-  CopyFileTree(source, dest, true, [&](Integer bytes, Integer size, const String& name, Integer files) {
+  CopyFileTree(source, dest, true, [&](std::int64_t bytes, std::int64_t size, const String& name, Integer files) {
     filesDone = files;
     const int fill = size > 0 ? static_cast<int>(20.0 * bytes / size) : 20;
     if (fill == lastFill) return;  // redraw only when the bar changes
