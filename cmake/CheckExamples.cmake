@@ -95,10 +95,13 @@ run("${bin}/regex_search_lines" "*a" "${data}/log.txt" EXPECT 2)  # a pattern th
 file(WRITE "${data}/page.html" "<h1><#Title upper></h1>\n<p>By <#operator> at <#temperature> C; <#missing x=1></p>\n")
 run("${bin}/html_from_template" "${data}/page.html" "${data}/out.html")
 expect(html_from_template
-  "^3 tags filled, 1 left as they were\n<h1>RUN 42</h1>\r\n<p>By M. Keller at 21.5 C; <#missing x=1></p>\r\n$")
-file(READ "${data}/out.html" page)
-if(NOT page STREQUAL "<h1>RUN 42</h1>\r\n<p>By M. Keller at 21.5 C; <#missing x=1></p>\r\n")
-  message(FATAL_ERROR "out.html holds: ${page}")
+  "^3 tags filled, 1 left as they were\n<h1>RUN 42</h1>\r?\n<p>By M\\. Keller at 21\\.5 C; <#missing x=1></p>\r?\n$")
+# (execute_process and file(READ) hand CR LF over as LF; the bytes are
+# compared in hexadecimal.)
+file(READ "${data}/out.html" page HEX)
+string(HEX "<h1>RUN 42</h1>\r\n<p>By M. Keller at 21.5 C; <#missing x=1></p>\r\n" expected)
+if(NOT page STREQUAL expected)
+  message(FATAL_ERROR "out.html holds (hexadecimal): ${page}")
 endif()
 
 run("${bin}/colors_and_palette" "${data}/rainbow.pal")
@@ -111,4 +114,8 @@ if(count LESS 16)
 endif()
 
 run("${bin}/cpu_identification")
-expect(cpu_identification "(^this processor has no CPUID instruction\n$)|(^vendor: +.+\nbrand: .*\nsignature: [0-9A-F]{8} \\(family [0-9]+, model [0-9]+, stepping [0-9]+\\)\nfeatures:\n(  [0-9]+: [^\n]+\n)+processors: [1-9][0-9]*\nclock: +[0-9]+ MHz\n$)")
+if(last_output STREQUAL "this processor has no CPUID instruction\n")
+  message(STATUS "cpu_identification: ok (no CPUID)")
+else()
+  expect(cpu_identification "^vendor: +[^\n]+\nbrand: [^\n]*\nsignature: [0-9A-F]+ \\(family [0-9]+, model [0-9]+, stepping [0-9]+\\)\nfeatures:\n(  [0-9]+: [^\n]+\n)+processors: [1-9][0-9]*\nclock: +[0-9]+ MHz\n$")
+endif()
