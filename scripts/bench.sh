@@ -26,7 +26,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QMX_BENCH_BUILD_DIR:-$here/build-bench}"
 if [[ "${QMX_BENCH_SKIP_BUILD:-0}" != 1 ]]; then
-  export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev libre2-dev python3"
+  export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev libre2-dev libcairo2-dev python3"
   "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_BENCHMARKS=ON -DQMX_BUILD_TESTS=OFF
 fi
 cd "$build/bench"

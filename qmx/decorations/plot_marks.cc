@@ -4,8 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
+#include "qmx/decorations/internal/mark_stamps.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/printer.h"
 #include "qmx/platform/screen.h"
@@ -292,16 +296,168 @@ void DrawCharacterMark(TCanvas& canvas, Byte mark, Integer x, Integer y) {
   canvas.TextOut(Shift(x, -(size.cx / 2)), Shift(y, -(size.cy / 2)), text);
 }
 
+// A drawn mark as a mask, with the state its drawing leaves behind.
+struct MarkStamp {
+  bool stampable = false;  // false: the mark is drawn with primitives
+  std::vector<TMaskRun> runs;
+  bool movesPen = false;  // the mark draws lines: the pen ends where they end
+  Offset penEnd{0, 0};
+  std::int64_t dashPosition = 0;
+  TBrushStyle brushAfter = bsSolid;
+};
+
+constexpr Byte kShapeMarks = 52;
+constexpr Integer kMaxStampWidth = 16;
+constexpr int kPenStyles = psInsideFrame + 1;
+// Marks reach at most 9 pixels from their centre; a pen of width w widens
+// that by less than w. Points this far inside the coordinate range never
+// have the mark's offsets clamped.
+constexpr Integer kStampReach = 12;
+constexpr Integer kStampCoordinateLimit = INT32_MAX - 2 * (kStampReach + kMaxStampWidth);
+// The masks kept at most; the table of every combination is emptied when
+// they hold more.
+constexpr std::size_t kStampBudget = std::size_t{4} << 20;
+
+// Every combination of mark, pen width, pen style, brush style and canvas
+// kind has its own slot.
+std::size_t StampSlot(Byte mark, Integer width, TPenStyle penStyle, TBrushStyle brushStyle, bool printer) {
+  std::size_t slot = mark;
+  slot = slot * kMaxStampWidth + static_cast<std::size_t>(width - 1);
+  slot = slot * kPenStyles + penStyle;
+  slot = slot * 2 + brushStyle;
+  return slot * 2 + (printer ? 1 : 0);
+}
+constexpr std::size_t kStampSlots = std::size_t{kShapeMarks} * kMaxStampWidth * kPenStyles * 2 * 2;
+
+void DrawShapeKeepingBrushColor(TCanvas& canvas, Byte mark, Integer x, Integer y) {
+  const TColor brushColor = canvas.Brush().Color();
+  DrawShape(canvas, mark, x, y);
+  canvas.Brush().SetColor(brushColor);
+}
+
+// Draws the mark on a scratch canvas wide enough for it, in one colour on
+// another, with a third brush colour that must never show, and reads the
+// mask and the final state back.
+MarkStamp MakeStamp(Byte mark, Integer width, TPenStyle penStyle, TBrushStyle brushStyle, bool printer) {
+  constexpr std::uint32_t kPaper = 0x00000000, kInk = 0x00FFFFFF, kBrush = 0x00808080;
+  const Integer reach = kStampReach + width;
+  const Integer side = 2 * reach + 1;
+  TPixelSurface surface{side, side, std::vector<std::uint32_t>(static_cast<std::size_t>(side) * side, kPaper)};
+  TCanvas canvas(&surface, printer, TFont::kDefaultPixelsPerInch);
+  canvas.Pen().SetColor(kInk);
+  canvas.Pen().SetWidth(width);
+  canvas.Pen().SetStyle(penStyle);
+  canvas.Brush().SetColor(kBrush);
+  canvas.Brush().SetStyle(brushStyle);
+  const TPoint away{INT32_MIN, INT32_MIN};
+  canvas.MoveTo(away.X, away.Y);
+  DrawShapeKeepingBrushColor(canvas, mark, reach, reach);
+
+  MarkStamp stamp;
+  for (Integer y = 0; y < side; ++y) {
+    for (Integer x = 0; x < side;) {
+      const std::uint32_t p = surface.Pixels[static_cast<std::size_t>(y) * side + x];
+      if (p == kPaper) {
+        ++x;
+        continue;
+      }
+      // Another colour, or ink at the scratch canvas's edge, means the
+      // mark is not what this mask would stamp.
+      if (p != kInk || x == 0 || y == 0 || x == side - 1 || y == side - 1) return MarkStamp{};
+      const Integer from = x;
+      while (x < side && surface.Pixels[static_cast<std::size_t>(y) * side + x] == kInk) ++x;
+      if (x == side) return MarkStamp{};
+      stamp.runs.push_back({y - reach, from - reach, x - from});
+    }
+  }
+  stamp.stampable = true;
+  stamp.movesPen = canvas.PenPos() != away;
+  if (stamp.movesPen) {
+    stamp.penEnd = {canvas.PenPos().X - reach, canvas.PenPos().Y - reach};
+    stamp.dashPosition = canvas.DashPosition();
+  }
+  stamp.brushAfter = canvas.Brush().Style();
+  return stamp;
+}
+
+// The masks made so far, shared by the whole process behind one mutex that
+// is held while a mask is looked up (or made) and stamped; a canvas is used
+// from one thread at a time, and two canvases on two threads take turns
+// here for the few dozen row fills a mark costs. Masks are never changed
+// once made, and the table is emptied only under the mutex.
+class StampCache {
+ public:
+  bool Stamp(TCanvas& canvas, Byte mark, Integer x, Integer y) {
+    const Integer width = canvas.Pen().Width();
+    const TPenStyle penStyle = canvas.Pen().Style();
+    const TBrushStyle brushStyle = canvas.Brush().Style();
+    if (mark >= kShapeMarks || width > kMaxStampWidth || penStyle >= kPenStyles || brushStyle > bsClear ||
+        x < -kStampCoordinateLimit || x > kStampCoordinateLimit || y < -kStampCoordinateLimit ||
+        y > kStampCoordinateLimit) {
+      return false;
+    }
+    const bool printer = canvas.IsPrinterCanvas();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (slots_.empty()) slots_.resize(kStampSlots);
+    std::unique_ptr<MarkStamp>& slot = slots_[StampSlot(mark, width, penStyle, brushStyle, printer)];
+    if (!slot) {
+      auto made = std::make_unique<MarkStamp>(MakeStamp(mark, width, penStyle, brushStyle, printer));
+      const std::size_t cost = sizeof(MarkStamp) + made->runs.size() * sizeof(TMaskRun);
+      if (bytes_ + cost > kStampBudget) {
+        for (auto& s : slots_) s.reset();
+        bytes_ = 0;
+      }
+      bytes_ += cost;
+      slot = std::move(made);
+    }
+    const MarkStamp& stamp = *slot;
+    if (!stamp.stampable) return false;
+    canvas.DrawMask(x, y, stamp.runs, canvas.Pen().Color());
+    if (stamp.movesPen) canvas.SetPenState({x + stamp.penEnd.dx, y + stamp.penEnd.dy}, stamp.dashPosition);
+    canvas.Brush().SetStyle(stamp.brushAfter);
+    return true;
+  }
+
+  std::size_t Bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<MarkStamp>> slots_;
+  std::size_t bytes_ = 0;
+};
+
+StampCache& Stamps() {
+  static StampCache cache;
+  return cache;
+}
+
 }  // namespace
 
+namespace detail {
+
+void DrawShapeMarkDirect(TCanvas& canvas, Byte markType, Integer x, Integer y) {
+  DrawShapeKeepingBrushColor(canvas, markType, x, y);
+}
+
+bool StampShapeMark(TCanvas& canvas, Byte markType, Integer x, Integer y) {
+  return Stamps().Stamp(canvas, markType, x, y);
+}
+
+std::size_t MarkStampBytes() { return Stamps().Bytes(); }
+
+std::size_t MarkStampBudget() { return kStampBudget; }
+
+}  // namespace detail
+
 void DrawMarkOnCanvas(TCanvas& canvas, Byte markType, Integer x, Integer y) {
-  if (markType >= 52) {
+  if (markType >= kShapeMarks) {
     DrawCharacterMark(canvas, markType, x, y);
     return;
   }
-  const TColor brushColor = canvas.Brush().Color();
-  DrawShape(canvas, markType, x, y);
-  canvas.Brush().SetColor(brushColor);
+  if (!detail::StampShapeMark(canvas, markType, x, y)) DrawShapeKeepingBrushColor(canvas, markType, x, y);
 }
 
 std::unique_ptr<TBitmap> CreateMarkAsBitmap(Byte markType, TColor markColor, TColor bkgColor, Integer margin) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -128,6 +129,22 @@ Span EllipseRow(const EllipseBox& b, std::int64_t j) {
   return {(-m + b.x1 + b.x2 - 1) / 2, (m + b.x1 + b.x2 - 1) / 2};
 }
 
+// Sets `n` pixels from `p` on to `rgb`, 64 bytes per step: left to itself
+// the compiler makes a loop of 4-byte stores of std::fill, several times
+// slower on long rows.
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t rgb) {
+  typedef std::uint32_t Pixels4 __attribute__((vector_size(16)));
+  const Pixels4 four = {rgb, rgb, rgb, rgb};
+  for (; n >= 16; n -= 16, p += 16) {
+    std::memcpy(p, &four, sizeof four);
+    std::memcpy(p + 4, &four, sizeof four);
+    std::memcpy(p + 8, &four, sizeof four);
+    std::memcpy(p + 12, &four, sizeof four);
+  }
+  for (; n >= 4; n -= 4, p += 4) std::memcpy(p, &four, sizeof four);
+  for (; n > 0; --n) *p++ = rgb;
+}
+
 }  // namespace
 
 bool ResolveColor(TColor color, std::uint32_t& rgb) {
@@ -161,15 +178,26 @@ class TCanvasPainter {
     xa = std::max<std::int64_t>(xa, 0);
     xb = std::min<std::int64_t>(xb, s_.Width - 1);
     if (xa > xb) return;
-    auto row = s_.Pixels.begin() + static_cast<std::ptrdiff_t>(y) * s_.Width;
-    std::fill(row + xa, row + xb + 1, rgb);
+    FillPixels(Row(y) + xa, static_cast<std::size_t>(xb - xa + 1), rgb);
   }
 
+  // Fills columns [xa, xb] of rows [ya, yb] (clipped); rows as wide as the
+  // surface are filled as one stretch of memory.
   void Block(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::uint32_t rgb) {
     ya = std::max<std::int64_t>(ya, 0);
     yb = std::min<std::int64_t>(yb, s_.Height - 1);
-    for (std::int64_t y = ya; y <= yb; ++y) HSpan(xa, xb, y, rgb);
+    xa = std::max<std::int64_t>(xa, 0);
+    xb = std::min<std::int64_t>(xb, s_.Width - 1);
+    if (ya > yb || xa > xb) return;
+    const auto width = static_cast<std::size_t>(xb - xa + 1);
+    if (width == static_cast<std::size_t>(s_.Width)) {
+      FillPixels(Row(ya), width * static_cast<std::size_t>(yb - ya + 1), rgb);
+      return;
+    }
+    for (std::int64_t y = ya; y <= yb; ++y) FillPixels(Row(y) + xa, width, rgb);
   }
+
+  std::uint32_t* Row(std::int64_t y) { return s_.Pixels.data() + static_cast<std::size_t>(y) * s_.Width; }
 
   bool PenVisible(std::uint32_t& rgb) const {
     return c_.FPen.Style() != psClear && ResolveColor(c_.FPen.Color(), rgb);
@@ -481,21 +509,35 @@ void TCanvas::FillRect(const TRect& rect) {
   p.Block(x1, y1, x2 - 1, y2 - 1, rgb);
 }
 
+void TCanvas::DrawMask(Integer x, Integer y, std::span<const TMaskRun> runs, TColor color) {
+  std::uint32_t rgb;
+  if (!ResolveColor(color, rgb)) return;
+  TCanvasPainter p(*this);
+  for (const TMaskRun& r : runs) {
+    const std::int64_t from = static_cast<std::int64_t>(x) + r.Column;
+    p.HSpan(from, from + r.Length - 1, static_cast<std::int64_t>(y) + r.Row, rgb);
+  }
+}
+
+void TCanvas::SetPenState(TPoint penPos, std::int64_t dashPosition) {
+  FPenPos = penPos;
+  FDashPos = dashPosition;
+}
+
 TSize TCanvas::TextExtent(StringView text) { return detail::MeasureText(FFont, text); }
 
 TTextMetric TCanvas::TextMetrics() { return detail::FontMetrics(FFont); }
 
 void TCanvas::TextOut(Integer x, Integer y, StringView text) {
-  std::uint32_t rgb;
-  TCanvasPainter p(*this);
-  if (p.BrushVisible(rgb)) {
-    const TSize size = TextExtent(text);
-    p.Block(x, y, static_cast<std::int64_t>(x) + size.cx - 1, static_cast<std::int64_t>(y) + size.cy - 1, rgb);
-  }
-  if (!ResolveColor(FFont.Color(), rgb)) return;
-  detail::DrawText(*FSurface, FFont, x, y, text, rgb);
-  FPenPos = {static_cast<Integer>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + TextWidth(text),
-                                                            INT32_MIN, INT32_MAX)),
+  // One pass of the text engine measures the text, fills its box with a
+  // solid brush and draws the glyphs.
+  std::uint32_t box, ink;
+  const bool fill = TCanvasPainter(*this).BrushVisible(box);
+  const bool draw = ResolveColor(FFont.Color(), ink);
+  if (!fill && !draw) return;
+  const TSize size = detail::PaintText(*FSurface, FFont, x, y, text, fill ? &box : nullptr, draw ? &ink : nullptr);
+  if (!draw) return;
+  FPenPos = {static_cast<Integer>(std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + size.cx, INT32_MIN, INT32_MAX)),
              y};
 }
 

@@ -102,6 +102,15 @@ struct TTextMetric {
 
 inline constexpr std::uint8_t TMPF_TRUETYPE = 4;
 
+// One run of a mask: `Length` pixels of row `Row` from column `Column`, both
+// relative to the point the mask is drawn at.
+struct TMaskRun {
+  std::int32_t Row = 0;
+  std::int32_t Column = 0;
+  std::int32_t Length = 0;
+  friend constexpr bool operator==(const TMaskRun&, const TMaskRun&) = default;
+};
+
 class TCanvas {
  public:
   // A canvas on `surface`, which must outlive it. `isPrinterCanvas` marks the
@@ -128,6 +137,11 @@ class TCanvas {
   void SetPixel(Integer x, Integer y, TColor color);
 
   TPoint PenPos() const { return FPenPos; }
+  // How far the pen's dash pattern has run since the last MoveTo.
+  std::int64_t DashPosition() const { return FDashPos; }
+  // Puts the pen at `penPos` with its dash pattern at `dashPosition`, as a
+  // line drawn elsewhere would have left it; draws nothing.
+  void SetPenState(TPoint penPos, std::int64_t dashPosition);
   void MoveTo(Integer x, Integer y);
   // A line from PenPos to (x, y) without its end point; then PenPos = (x, y).
   void LineTo(Integer x, Integer y);
@@ -147,6 +161,10 @@ class TCanvas {
   // Fills `rect` (right and bottom edges excluded) with the brush; nothing
   // with a clear brush.
   void FillRect(const TRect& rect);
+  // Sets every pixel of `runs`, placed relative to (x, y), to `color`
+  // (clipped; nothing for clNone). Pen, brush and pen position stay as they
+  // are: a shape drawn once can be stamped again this way.
+  void DrawMask(Integer x, Integer y, std::span<const TMaskRun> runs, TColor color);
 
   // The width and height of `text` in the canvas's font: the sum of the
   // advances, and ascender minus descender.

@@ -1,5 +1,6 @@
 #include "qmx/testing/test_support.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -253,6 +254,53 @@ TEST_F(CanvasTest, RectangleBrushAndPenCases) {
     Canvas().Rectangle(c.box.Left, c.box.Top, c.box.Right, c.box.Bottom);
     EXPECT_EQ(Picture(), c.art);
   }
+}
+
+// Fills run with wide stores in steps of 16 and 4 pixels and end pixel by
+// pixel, and whole rows as one stretch: every width, offset and clipping
+// must set exactly the pixels of the box.
+TEST_F(CanvasTest, FillRectSetsExactlyItsBoxAtEveryWidthAndOffset) {
+  constexpr Integer kW = 45, kH = 6;
+  Reset(kW, kH);
+  Canvas().Brush().SetStyle(bsSolid);
+  Canvas().Brush().SetColor(kFill);
+  std::vector<TRect> boxes;
+  for (Integer left = -2; left < 5; ++left) {
+    for (Integer width = 0; width <= kW + 4; ++width) boxes.push_back({left, 1, left + width, 4});
+  }
+  boxes.push_back({0, 0, kW, kH});           // the whole surface
+  boxes.push_back({-9, -9, kW + 9, kH + 9});  // more than the whole surface
+  boxes.push_back({0, 2, kW, 3});            // one whole row
+  boxes.push_back({kW - 3, 5, 1, 2});        // reversed corners
+  for (const TRect& box : boxes) {
+    SCOPED_TRACE(std::to_string(box.Left) + "," + std::to_string(box.Top) + "," + std::to_string(box.Right) + "," +
+                 std::to_string(box.Bottom));
+    Canvas().Brush().SetColor(kWhite);
+    Canvas().FillRect({0, 0, kW, kH});
+    Canvas().Brush().SetColor(kFill);
+    Canvas().FillRect(box);
+    const Integer l = std::min(box.Left, box.Right), r = std::max(box.Left, box.Right);
+    const Integer t = std::min(box.Top, box.Bottom), b = std::max(box.Top, box.Bottom);
+    for (Integer y = 0; y < kH; ++y) {
+      for (Integer x = 0; x < kW; ++x) {
+        const bool inside = x >= l && x < r && y >= t && y < b;
+        ASSERT_EQ(Canvas().Pixel(x, y), inside ? kFill : kWhite) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(CanvasTest, MasksAreStampedRelativeToTheirPointAndClipped) {
+  Reset(8, 5);
+  const std::vector<TMaskRun> mask = {{-1, 0, 1}, {0, -1, 3}, {1, 0, 1}};  // a small plus
+  Canvas().MoveTo(1, 1);
+  Canvas().DrawMask(2, 2, mask, kInk);
+  Canvas().DrawMask(7, 4, mask, kFill);      // across the right and bottom edges
+  Canvas().DrawMask(-5, 2, mask, kInk);      // wholly outside
+  Canvas().DrawMask(5, 1, mask, clNone);     // nothing
+  Canvas().DrawMask(5, 1, {}, kInk);         // no runs, nothing
+  EXPECT_EQ(Picture(), Art({"........", "..#.....", ".###....", "..#....o", "......oo"}));
+  EXPECT_EQ(Canvas().PenPos(), (TPoint{1, 1}));
 }
 
 // Ellipse pixels are this library's own choice: they must stay in the box,
