@@ -3,24 +3,23 @@
 
 Both copy a folder of four files of 128 MiB (QMX_BENCH_COPY_MIB sets the
 size of each in MiB) into a fresh destination, which is removed after each
-run. Each command runs in a child process; its CPU time (user + system,
-from the children's resource usage) is the measure. The result goes to
+run; the two take turns. Each command runs in a child process; its CPU
+time (user + system, from the children's resource usage, start-up
+included) is the measure. The result goes to
 standard output and, with --out, to a JSON file in the shape Google
 Benchmark writes (one "median" aggregate per benchmark), which
 scripts/bench.sh reads for its goal table.
 
     bench/copy_command.py --qmx build-bench/tools/qmx/qmx [--repetitions 3] [--out FILE]
 """
-import argparse
 import filecmp
-import json
 import os
-import resource
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
+
+from command_bench import arguments, children_cpu_ns, report
 
 FILES = 4
 
@@ -34,31 +33,18 @@ def make_tree(root, mib):
                 f.write(bytes([(n * 31 + i) & 0xFF]) + block[1:])
 
 
-def children_cpu_ns():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return int((usage.ru_utime + usage.ru_stime) * 1e9)
-
-
-def run_cpu_ns(argv, dest, runs):
-    """The CPU time of one run of `argv` into `dest`, averaged over `runs`
-    runs; `dest` is removed before each run (not timed)."""
-    total = 0
-    for _ in range(runs):
-        shutil.rmtree(dest, ignore_errors=True)
-        os.sync()
-        before = children_cpu_ns()
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-        total += children_cpu_ns() - before
-    return total / runs
+def run_cpu_ns(argv, dest):
+    """The CPU time of one run of `argv` into `dest`, which is removed (not
+    timed) before."""
+    shutil.rmtree(dest, ignore_errors=True)
+    os.sync()
+    before = children_cpu_ns()
+    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
+    return children_cpu_ns() - before
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--qmx", required=True, help="the qmx program")
-    parser.add_argument("--repetitions", type=int, default=3)
-    parser.add_argument("--runs", type=int, default=3, help="runs per repetition")
-    parser.add_argument("--out", help="JSON file for scripts/bench.sh")
-    args = parser.parse_args()
+    args = arguments(__doc__, runs=3)
     cp = shutil.which("cp")
     if cp is None:
         sys.exit("cp is not installed")
@@ -74,28 +60,24 @@ def main():
         }
         # Warm the page cache, and check that both copy every byte.
         for argv in commands.values():
-            run_cpu_ns(argv, dest, 1)
+            run_cpu_ns(argv, dest)
             names = sorted(os.listdir(tree))
             same, differ, errors = filecmp.cmpfiles(tree, dest, names, shallow=False)
             if differ or errors or len(same) != FILES:
                 sys.exit("%s: the copy differs from the source" % argv[0])
+        # The two commands take turns, so that a change of the machine's load
+        # weighs on both alike.
         times = {name: [] for name in commands}
         for _ in range(args.repetitions):
-            for name, argv in commands.items():
-                times[name].append(run_cpu_ns(argv, dest, args.runs))
+            total = {name: 0 for name in commands}
+            for _ in range(args.runs):
+                for name, argv in commands.items():
+                    total[name] += run_cpu_ns(argv, dest)
+            for name in commands:
+                times[name].append(total[name] / args.runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    results = []
-    for name, values in times.items():
-        median = statistics.median(values)
-        print("%-24s %10.3f ms CPU (median of %d x %d runs)" % (name, median / 1e6, args.repetitions, args.runs))
-        results.append({"name": name + "_median", "run_name": name, "run_type": "aggregate",
-                        "aggregate_name": "median", "cpu_time": median, "real_time": median, "time_unit": "ns"})
-    print("ratio %.3f" % (statistics.median(times["qmx_copytree_big_files"]) /
-                          statistics.median(times["anchor_cp_r_big_files"])))
-    if args.out:
-        with open(args.out, "w") as f:
-            json.dump({"context": {"executable": args.qmx}, "benchmarks": results}, f, indent=1)
+    report(times, "qmx_copytree_big_files", "anchor_cp_r_big_files", args)
 
 
 if __name__ == "__main__":

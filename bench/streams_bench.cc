@@ -5,6 +5,9 @@
 //     file (the loading is timed too)
 //                          against std::getline on an std::ifstream of the
 //                          same file, dropping the CR as well
+//   ReadLnStream through a file stream over files of 1 MiB, 8 MiB, 64 MiB
+//     and 100 MB of the same kind of lines (the size is the argument)
+//                          against std::getline on an std::ifstream of each
 //   TextFile::ReadLn over the same file (Windows-1252, into one reused
 //     String, and as a fresh String per line)
 //                          against the same std::getline loop
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -81,25 +85,37 @@ struct LinesFile {
   std::size_t textBytes = 0;  // without line ends
 };
 
+LinesFile MakeLinesFile(const char* name, std::size_t size) {
+  LinesFile f;
+  f.path = Files().Path(name);
+  std::mt19937 rng(42);
+  std::string data;
+  data.reserve(size + 256);
+  const char alphabet[] = "0123456789.-+eE\tabcdefghijklmnopqrstuvwxyz ";
+  while (data.size() < size) {
+    const std::size_t n = 20 + rng() % 101;
+    for (std::size_t i = 0; i < n; ++i) data.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+    data += "\r\n";
+    ++f.lines;
+    f.textBytes += n;
+  }
+  std::ofstream(f.path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+  return f;
+}
+
 const LinesFile& Lines() {
-  static const LinesFile file = [] {
-    LinesFile f;
-    f.path = Files().Path("lines.txt");
-    std::mt19937 rng(42);
-    std::string data;
-    data.reserve(kLinesSize + 256);
-    const char alphabet[] = "0123456789.-+eE\tabcdefghijklmnopqrstuvwxyz ";
-    while (data.size() < kLinesSize) {
-      const std::size_t n = 20 + rng() % 101;
-      for (std::size_t i = 0; i < n; ++i) data.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
-      data += "\r\n";
-      ++f.lines;
-      f.textBytes += n;
-    }
-    std::ofstream(f.path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-    return f;
-  }();
+  static const LinesFile file = MakeLinesFile("lines.txt", kLinesSize);
   return file;
+}
+
+// A file of about `size` bytes of the same lines, made once per size.
+const LinesFile& LinesOfSize(std::size_t size) {
+  static std::map<std::size_t, LinesFile> files;
+  auto it = files.find(size);
+  if (it == files.end()) {
+    it = files.emplace(size, MakeLinesFile(("lines-" + std::to_string(size) + ".txt").c_str(), size)).first;
+  }
+  return it->second;
 }
 
 qmx::String PathText(const std::filesystem::path& p) { return qmx::FromUtf8(p.string()); }
@@ -121,15 +137,43 @@ void CountLines(qmx::TStream& s, std::size_t& lines, std::size_t& chars) {
   }
 }
 
-void BM_ReadLnStream_FileStream(benchmark::State& state) {
-  const LinesFile& f = Lines();
+// ReadLnStream through a file stream over `f`, every line counted.
+void TimeReadLnStreamFile(benchmark::State& state, const LinesFile& f, std::size_t size) {
   for (auto _ : state) {
     qmx::TFileStream s(PathText(f.path), qmx::fmOpenRead);
     std::size_t lines = 0, chars = 0;
     CountLines(s, lines, chars);
     Require(lines == f.lines && chars == f.textBytes, "ReadLnStream (file) disagrees");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// std::getline on an std::ifstream of `f`, the CR dropped too.
+void TimeGetline(benchmark::State& state, const LinesFile& f, std::size_t size) {
+  for (auto _ : state) {
+    std::ifstream in(f.path, std::ios::binary);
+    std::string line;
+    std::size_t lines = 0, chars = 0;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ++lines;
+      chars += line.size();
+    }
+    Require(lines == f.lines && chars == f.textBytes, "std::getline disagrees");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_ReadLnStream_FileStream(benchmark::State& state) { TimeReadLnStreamFile(state, Lines(), kLinesSize); }
+
+void BM_ReadLnStream_FileStreamSized(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  TimeReadLnStreamFile(state, LinesOfSize(size), size);
+}
+
+void BM_Getline_AnchorSized(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  TimeGetline(state, LinesOfSize(size), size);
 }
 
 void BM_ReadLnStream_MemoryStream(benchmark::State& state) {
@@ -203,21 +247,7 @@ void BM_GetlineFromMemory_Anchor(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
 }
 
-void BM_Getline_Anchor(benchmark::State& state) {
-  const LinesFile& f = Lines();
-  for (auto _ : state) {
-    std::ifstream in(f.path, std::ios::binary);
-    std::string line;
-    std::size_t lines = 0, chars = 0;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ++lines;
-      chars += line.size();
-    }
-    Require(lines == f.lines && chars == f.textBytes, "std::getline disagrees");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
-}
+void BM_Getline_Anchor(benchmark::State& state) { TimeGetline(state, Lines(), kLinesSize); }
 
 // 64 MiB of text with the marker 100 bytes before the end.
 const std::string& UntilData() {
@@ -353,6 +383,8 @@ void BM_SplitDocument_Anchor(benchmark::State& state) {
 BENCHMARK(BM_Getline_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLnStream_MemoryStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLnStream_FileStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Getline_AnchorSized)->Arg(1 << 20)->Arg(8 << 20)->Arg(64 << 20)->Arg(100000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLnStream_FileStreamSized)->Arg(1 << 20)->Arg(8 << 20)->Arg(64 << 20)->Arg(100000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFile_ReadLn)->ArgName("reuse")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetlineFromMemory_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLnStream_Preloaded)->Unit(benchmark::kMillisecond);

@@ -18,8 +18,9 @@
 //    the in-tag flag passed on,
 //    adds up to the count of the whole text and ends with the same flag;
 //    the count never exceeds a third of the length;
-//  - URLDecode(URLEncode(x)) = x for x with "%" removed; URLEncode only
-//    lengthens by two per escaped character; URLDecode never lengthens.
+//  - URLDecode equals two plain decoding passes (a model); URLDecode(
+//    URLEncode(x)) = x for x with "%" removed; URLEncode only lengthens by
+//    two per escaped character; URLDecode never lengthens.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,7 @@
 #include "fuzz/fuzz_support.h"
 #include "qmx/html/html_support.h"
 #include "qmx/strings/words.h"
+#include "qmx/testing/url_model.h"
 
 namespace {
 
@@ -128,6 +130,7 @@ void CheckWordPieces(const String& text, bool skipNumbers, std::uint32_t seed) {
 }
 
 void CheckUrlCoding(const String& text) {
+  QMX_FUZZ_CHECK(qmx::URLDecode(text) == qmx::testing::DecodePercentOncePlainly(qmx::testing::DecodePercentOncePlainly(text)));
   String noPercent;
   for (const Char c : text) {
     if (c != u'%') noPercent.push_back(c);

@@ -10,6 +10,7 @@
 #include "qmx/platform/class_registry.h"
 #include "qmx/platform/component.h"
 #include "qmx/platform/conversions.h"
+#include "qmx/platform/dir_walk.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/file_dialog.h"

@@ -21,12 +21,13 @@
 # Environment: QMX_BENCH_REPETITIONS (default 3), QMX_BENCH_MIN_TIME in
 # seconds (default 0.1), QMX_BENCH_SKIP_BUILD=1 to use the build as it is,
 # QMX_BENCH_BUILD_DIR for another build folder than build-bench (with
-# QMX_BENCH_SKIP_BUILD=1).
+# QMX_BENCH_SKIP_BUILD=1), QMX_BENCH_GOALS for the goal files to read (a
+# pattern in bench/, default goals*.tsv).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QMX_BENCH_BUILD_DIR:-$here/build-bench}"
 if [[ "${QMX_BENCH_SKIP_BUILD:-0}" != 1 ]]; then
-  export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev libre2-dev libcairo2-dev python3"
+  export QMX_EXTRA_PACKAGES="${QMX_EXTRA_PACKAGES:-} zlib1g-dev libssl-dev libre2-dev libcairo2-dev libcurl4-openssl-dev python3"
   "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_BENCHMARKS=ON -DQMX_BUILD_TESTS=OFF
 fi
 cd "$build/bench"
@@ -44,9 +45,9 @@ min_time="${QMX_BENCH_MIN_TIME:-0.1}"
 results="$(mktemp -d)"
 trap 'rm -rf "$results"' EXIT
 shopt -s nullglob
-goal_files=("$here"/bench/goals*.tsv)
+goal_files=("$here"/bench/${QMX_BENCH_GOALS:-goals*.tsv})
 if ((${#goal_files[@]} == 0)); then
-  echo "no bench/goals*.tsv files" >&2
+  echo "no bench/${QMX_BENCH_GOALS:-goals*.tsv} files" >&2
   exit 1
 fi
 

@@ -19,12 +19,15 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
   libgtk-3-dev xvfb xauth shared-mime-info
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 # locales gives the comma-separator locale the formatting tests switch to.
 # FreeType, fontconfig and the DejaVu fonts draw text on the canvas; libpng
 # writes its pictures. GTK 3 backs the save dialog (an optional part of the
 # library); xvfb and xauth let its test open the real dialog without a
 # display. shared-mime-info gives the file-type associations their data.
+# pybind11, the Python headers, NumPy and pytest build and test the Python
+# module for Debian's own /usr/bin/python3.
 # Extra packages for optional parts, asked for through the environment.
 if [[ -n "${QMX_EXTRA_PACKAGES:-}" ]]; then
   read -r -a extra <<<"$QMX_EXTRA_PACKAGES"

@@ -72,7 +72,12 @@ Word CalcNextCRC16(Byte b, Word crc) {
 }
 
 Word CRC16ofBuffer(const TBytes& buffer, Integer count, TCRC16Mode mode) {
-  return Crc16Register(Crc16Start(mode), FirstBytes(buffer, count));
+  // Whole buffers are often short records: they go to the kernel set's
+  // short-buffer entry, which reaches a 16-byte block with the least work.
+  const Word start = Crc16Start(mode);
+  if (count <= 0 || buffer.empty()) return start;
+  const std::size_t n = std::min(buffer.size(), static_cast<std::size_t>(count));
+  return detail::ActiveChecksumKernels().crc16Short(start, buffer.data(), n);
 }
 
 Word UpdateCRC16(Word crc, std::span<const Byte> bytes) { return Crc16Register(crc, bytes); }

@@ -113,6 +113,7 @@ TEST_P(ChecksumPathTest, RunsTheKernelsOfItsPath) {
   EXPECT_EQ(k.crc16 == &detail::Crc16UpdateClmul, accelerated && detail::ClmulAvailable());
   EXPECT_EQ(k.crc32 == &detail::Crc32UpdateClmul, accelerated && detail::ClmulAvailable());
   EXPECT_EQ(k.crc16 == &detail::Crc16UpdateVpclmul, wide);
+  EXPECT_EQ(k.crc16Short == &detail::Crc16ShortClmul, (accelerated || wide) && detail::ClmulAvailable());
   EXPECT_EQ(k.crc32 == &detail::Crc32UpdateVpclmul, wide);
   // The wide set hashes as the accelerated one does.
   EXPECT_EQ(k.sha1Blocks == &detail::Sha1BlocksShaNi, (accelerated || wide) && detail::ShaNiAvailable());
@@ -202,6 +203,25 @@ TEST_P(ChecksumPathTest, BlockFunctionsEqualTheByteStepsAtAnyLengthAndAlignment)
       ASSERT_EQ(static_cast<std::uint32_t>(UpdateCRC32(static_cast<Integer>(crc32), bytes)),
                 Crc32ByDefinition(crc32, bytes));
     }
+  }
+}
+
+// Whole short buffers (the short-buffer entry, 16 bytes above all) in both
+// modes, against the byte-at-a-time definition.
+TEST_P(ChecksumPathTest, ShortBuffersEqualTheByteSteps) {
+  std::mt19937 rng(16);
+  for (int round = 0; round < 200; ++round) {
+    for (std::size_t length : {1u, 15u, 16u, 17u, 32u, 48u}) {
+      const TBytes data = RandomBytes(rng, length);
+      const auto n = static_cast<Integer>(length);
+      ASSERT_EQ(CRC16ofBuffer(data, n, crcZModem), Crc16ByDefinition(0, data)) << length;
+      ASSERT_EQ(CRC16ofBuffer(data, n, crcCCITT), Crc16ByDefinition(0xFFFF, data)) << length;
+    }
+  }
+  // Sixteen bytes of one value each, in a buffer longer than the count.
+  for (int b = 0; b < 256; ++b) {
+    const TBytes data(40, static_cast<Byte>(b));
+    ASSERT_EQ(CRC16ofBuffer(data, 16, crcCCITT), Crc16ByDefinition(0xFFFF, std::span<const Byte>(data.data(), 16))) << b;
   }
 }
 

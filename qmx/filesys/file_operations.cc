@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "qmx/filesys/file_info.h"
 #include "qmx/filesys/internal/fs_names.h"
 #include "qmx/filesys/paths.h"
+#include "qmx/platform/dir_walk.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/file_ops.h"
 #include "qmx/platform/file_system.h"
@@ -146,7 +148,7 @@ Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, con
     if (status == 0) {
       // The length covers holes at the end of a sparse source, and cuts
       // what a piece moved beyond the block where an abort stopped.
-      out->SetLength(copied);
+      if (aborted || src.SkippedHoles()) out->SetLength(copied);
       if (!aborted) {
         out->SetModifiedTime(src.ModifiedNs());
         out->Commit();
@@ -168,79 +170,170 @@ Integer CopyOneFile(StringView source, StringView dest, bool keepAttributes, con
   return status;
 }
 
-// True when `dest` is the folder `source` or lies inside it, whatever names
-// either is reached by.
-bool IsSameOrInside(StringView dest, StringView source) {
-  std::uint64_t sdev = 0, sino = 0;
-  if (!FileIdentity(source, sdev, sino)) return false;
-  String host = ExpandFileName(dest);  // canonical "X:\…", ".." folded
-  for (;;) {
-    std::uint64_t dev = 0, ino = 0;
-    if (FileIdentity(host, dev, ino) && dev == sdev && ino == sino) return true;
-    const String parent = ParentDir(host);
-    if (parent.empty() || parent.size() >= host.size()) return false;
-    host = parent;
+String ReasonOfStatus(Integer status, const std::string& sourceHost) {
+  switch (status) {
+    case -1: {
+      const int err = HostOpenForReadError(sourceHost);
+      return err != 0 ? u"cannot open the file: " + SystemErrorText(err) : String(u"cannot open the file");
+    }
+    case -2: return u"cannot create the copy";
+    case -3: return u"cannot write the copy";
+    default: return u"cannot read the file";
   }
 }
 
-void CopyTreeStep(const String& sourceLib, const String& destLib, bool keepAttributes, std::vector<Identity>& path,
-                  const Identity& destRoot, const TFileCopyFeedBack& relay) {
-  if (path.size() > 4096) return;
-  const bool existed = DirExists(destLib);
-  if (!existed) ForceDirectories(destLib);
-  // Names already in the destination take the place of names that differ
-  // only in letter case, as the file system would on the drives this
-  // library serves.
-  std::map<String, String> present;
-  if (existed) {
-    std::vector<TDirEntry> there;
-    ListDirectory(destLib + u"*.*", TListFilter::kAny, there);
-    for (const TDirEntry& e : there) present.emplace(LocaleUpperCase(e.Name), e.Name);
+// One tree copy in progress.
+struct TreeCopyWalk {
+  bool keepAttributes;
+  const TFileCopyFeedBack& relay;
+  TTreeCopyReport& report;
+  std::vector<THostFolderId> path;  // the source folders being copied
+  THostFolderId destRoot;
+
+  void Problem(const String& name, const String& reason) { report.NotCopied.push_back({name, reason}); }
+};
+
+// The names of the destination folder, for an existing copy: an entry goes
+// to the entry of exactly its name; only when there is none, and no other
+// source entry folds to the same name, to the one entry that differs from
+// it in letter case alone.
+class DestNames {
+ public:
+  DestNames(const std::vector<THostEntry>& source, const std::vector<THostEntry>& dest) {
+    for (const THostEntry& e : dest) {
+      exact_.insert(e.Name);
+      folded_[Fold(e.Name)].push_back(e.Name);
+    }
+    if (dest.empty()) return;
+    for (const THostEntry& e : source) ++sourceFolds_[Fold(e.Name)];
   }
-  auto destNameOf = [&](const String& name) {
-    const auto it = present.find(LocaleUpperCase(name));
-    return it == present.end() ? name : it->second;
-  };
-  // The files of this folder are reached by host paths built from the
-  // listing's own spelling, so each copy needs no name lookup.
-  std::string sourceHost, destHost;
-  int code = 0;
-  const bool hosts = TranslateToHost(sourceLib, sourceHost, code) && TranslateToHost(destLib, destHost, code);
-  if (!sourceHost.empty() && sourceHost.back() != '/') sourceHost += '/';
-  if (!destHost.empty() && destHost.back() != '/') destHost += '/';
-  std::vector<TDirEntry> entries;
-  ListDirectory(sourceLib + u"*.*", TListFilter::kAny, entries);
-  for (const TDirEntry& e : entries) {
-    if (gAbort.load()) return;
-    if (IsDot(e.Name)) continue;
-    if ((e.Attr & faDirectory) != 0) {
-      const Identity id{e.Device, e.Inode};
-      // Never a folder twice on one path (link loops), never the
-      // destination itself (a link into it).
-      if (std::find(path.begin(), path.end(), id) != path.end() || id == destRoot) continue;
-      path.push_back(id);
-      CopyTreeStep(ChildFolder(sourceLib, e.Name), ChildFolder(destLib, destNameOf(e.Name)), keepAttributes, path,
-                   destRoot, relay);
-      path.pop_back();
-    } else {
-      TreeCopyState& t = Tree();
-      const String destName = destNameOf(e.Name);
-      t.currentName = destLib + destName;
-      ++t.filesStarted;
-      try {
-        if (hosts) {
-          const std::string from = sourceHost + StringToHostName(e.Name);
-          const std::string to = destHost + StringToHostName(destName);
-          CopyOneFile(sourceLib + e.Name, t.currentName, keepAttributes, relay, &from, &to);
-        } else {
-          CopyOneFile(sourceLib + e.Name, t.currentName, keepAttributes, relay);
+
+  const std::string& For(const std::string& name) const {
+    if (exact_.empty() || exact_.count(name) != 0) return name;
+    const String fold = Fold(name);
+    const auto twins = sourceFolds_.find(fold);
+    if (twins != sourceFolds_.end() && twins->second > 1) return name;
+    const auto it = folded_.find(fold);
+    return it != folded_.end() && it->second.size() == 1 ? it->second.front() : name;
+  }
+
+ private:
+  static String Fold(const std::string& host) { return LocaleUpperCase(HostNameToString(host)); }
+  std::set<std::string> exact_;
+  std::map<String, std::vector<std::string>> folded_;
+  std::map<String, int> sourceFolds_;
+};
+
+// Copies the folder `srcHost` (a real folder, never reached through a
+// link) into `dstHost`; both host paths end with '/', the library names
+// with their separator.
+void CopyTreeStep(const String& srcLib, const std::string& srcHost, const String& dstLib, const std::string& dstHost,
+                  TreeCopyWalk& w) {
+  int err = 0;
+  std::vector<THostEntry> there;
+  THostFolderId destId;
+  const bool existed = ListHostFolder(dstHost, false, there, destId, err);
+  if (!existed && !MakeHostFolder(dstHost, err)) {
+    w.Problem(srcLib, u"cannot create the folder " + dstLib + u": " + SystemErrorText(err));
+    return;
+  }
+  std::vector<THostEntry> entries;
+  THostFolderId id;
+  if (!ListHostFolder(srcHost, false, entries, id, err, w.path.empty())) {
+    w.Problem(srcLib, u"cannot read the folder: " + SystemErrorText(err));
+    if (entries.empty()) return;
+  }
+  // Never a folder twice on one path (bind mounts), never the copy itself.
+  if (id == w.destRoot || std::find(w.path.begin(), w.path.end(), id) != w.path.end()) return;
+  if (w.path.size() > 4096) {
+    w.Problem(srcLib, u"the folders nest too deeply");
+    return;
+  }
+  w.path.push_back(id);
+  const DestNames dest(entries, there);
+  for (const THostEntry& e : entries) {
+    if (gAbort.load()) break;
+    const String name = HostNameToString(e.Name);
+    const std::string& destName = dest.For(e.Name);
+    const String srcName = srcLib + name;
+    const std::string from = srcHost + e.Name;
+    const std::string to = dstHost + destName;
+    switch (e.Kind) {
+      case THostEntryKind::kFolder:
+        CopyTreeStep(ChildFolder(srcLib, name), from + '/', ChildFolder(dstLib, HostNameToString(destName)),
+                     to + '/', w);
+        break;
+      case THostEntryKind::kFile: {
+        TreeCopyState& t = Tree();
+        t.currentName = dstLib + HostNameToString(destName);
+        ++t.filesStarted;
+        Integer status = 0;
+        try {
+          status = CopyOneFile(srcName, t.currentName, w.keepAttributes, w.relay, &from, &to);
+          if (status == 0) {
+            ++w.report.FilesCopied;
+          } else {
+            w.Problem(srcName, ReasonOfStatus(status, from));
+          }
+        } catch (const EInOutError& ex) {
+          // The source could not be opened at all: gone since the listing
+          // (codes 2 and 3) or refused.
+          w.Problem(srcName, (ex.ErrorCode == 2 || ex.ErrorCode == 3 ? u"the file vanished: " : u"") + ex.Message());
         }
-      } catch (const EInOutError&) {
-        // Gone since the listing: like any failed file, it is skipped.
+        if (t.feedback) t.feedback(t.lastBytes, t.lastSize, t.currentName, t.filesStarted);
+        break;
       }
-      if (t.feedback) t.feedback(t.lastBytes, t.lastSize, t.currentName, t.filesStarted);
+      case THostEntryKind::kVanished:
+        w.Problem(srcName, u"the entry vanished while the folder was read");
+        break;
+      default:
+        // Links, FIFOs, devices: recreated, never read through.
+        if (CopyHostSpecialEntry(from, to, w.keepAttributes, err)) {
+          ++w.report.EntriesCopied;
+        } else if (e.Kind == THostEntryKind::kSocket) {
+          w.Problem(srcName, u"a socket is not copied");
+        } else {
+          w.Problem(srcName, u"cannot recreate the " +
+                                 String(e.Kind == THostEntryKind::kLink   ? u"symbolic link"
+                                        : e.Kind == THostEntryKind::kFifo ? u"FIFO"
+                                                                          : u"device node") +
+                                 u": " + SystemErrorText(err));
+        }
+        break;
     }
   }
+  w.path.pop_back();
+}
+
+void MeasureStep(const std::string& host, int depth, TTreeTotals& totals,
+                 const std::function<void(std::int64_t)>& counting) {
+  std::vector<THostEntry> entries;
+  THostFolderId id;
+  int err = 0;
+  ListHostFolder(host, true, entries, id, err, depth == 0);
+  for (const THostEntry& e : entries) {
+    if (e.Kind == THostEntryKind::kFile) {
+      ++totals.Files;
+      totals.Bytes += e.Size;
+    }
+  }
+  if (counting) counting(totals.Files);
+  if (depth > 4096) return;
+  for (const THostEntry& e : entries) {
+    if (e.Kind == THostEntryKind::kFolder) MeasureStep(host + e.Name + '/', depth + 1, totals, counting);
+  }
+}
+
+// The host path of the library folder `dir`, ending with '/'.
+bool HostFolderOf(StringView dir, std::string& host) {
+  int code = 0;
+  if (!TranslateToHost(dir, host, code)) return false;
+  if (host.empty()) {
+    host.assign("./");
+  } else if (host.back() != '/') {
+    host.push_back('/');
+  }
+  return true;
 }
 
 std::vector<String> SelectFiles(StringView mask) {
@@ -259,38 +352,65 @@ bool OnPath(const std::vector<Identity>& path, const TDirEntry& e) {
   return std::find(path.begin(), path.end(), Identity{e.Device, e.Inode}) != path.end();
 }
 
-void ScanVisit(StringView mask, bool recurse, TStringList* list, const TScanFilesFeedback& feedback, Integer& count,
-               std::vector<Identity>& path) {
-  const String upper = AsciiUpperCase(mask);
-  const std::size_t start = detail::NameStartOf(upper);
-  const String dirPart = upper.substr(0, start);
-  const String nameMask = upper.substr(start);
-  if (feedback) feedback(dirPart, count);
-  std::vector<TDirEntry> entries;
-  ListDirectory(upper, TListFilter::kAny, entries);
-  for (const TDirEntry& e : entries) {
-    if ((e.Attr & faDirectory) != 0) continue;
-    if (list != nullptr) list->Add(dirPart + e.Name);
-    ++count;
+struct ScanWalk {
+  String nameMask;  // upper-cased
+  bool recurse;
+  const std::function<void(const TFoundFile&)>& onFile;
+  const TScanFilesFeedback& feedback;
+  Integer count = 0;
+  std::vector<THostFolderId> path;
+};
+
+// Visits one folder: `host` is its host path (ending with '/'), `dirPart`
+// the upper-cased folder part of the mask that names it. Each folder is
+// listed once; files and subfolders come from the same listing.
+void ScanVisit(const std::string& host, const String& dirPart, ScanWalk& w) {
+  std::vector<THostEntry> entries;
+  THostFolderId id;
+  int err = 0;
+  // The folder the mask names may be a link; below it, links to folders are
+  // followed as the folder attribute says, but never into a folder that is
+  // already on the path.
+  const bool listed = ListHostFolder(host, false, entries, id, err, true);
+  if (listed && std::find(w.path.begin(), w.path.end(), id) != w.path.end()) return;
+  if (w.feedback) w.feedback(dirPart, w.count);
+  if (!listed) return;
+  std::vector<std::pair<String, std::string>> folders;
+  for (const THostEntry& e : entries) {
+    if (e.Kind == THostEntryKind::kVanished || e.Name.find('\\') != std::string::npos) continue;
+    bool folder = e.Kind == THostEntryKind::kFolder;
+    if (e.Kind == THostEntryKind::kLink) folder = HostPathIsFolder(host + e.Name);
+    const String name = HostNameToString(e.Name);
+    if (folder) {
+      if (w.recurse && name[0] != u'.') folders.emplace_back(name, e.Name);
+      continue;
+    }
+    if (!MatchesMask(name, w.nameMask)) continue;
+    if (w.onFile) w.onFile(TFoundFile{dirPart + name, host + e.Name});
+    ++w.count;
   }
-  if (!recurse || path.size() > 4096) return;
-  ListDirectory(dirPart + u"*.*", TListFilter::kDirectory, entries);
-  for (const TDirEntry& e : entries) {
-    if ((e.Attr & faDirectory) == 0 || IsDot(e.Name) || OnPath(path, e)) continue;
-    path.emplace_back(e.Device, e.Inode);
-    ScanVisit(ChildFolder(dirPart, e.Name) + nameMask, recurse, list, feedback, count, path);
-    path.pop_back();
+  if (folders.empty() || w.path.size() > 4096) return;
+  w.path.push_back(id);
+  for (const auto& [name, raw] : folders) {
+    ScanVisit(host + raw + '/', AsciiUpperCase(ChildFolder(dirPart, name)), w);
   }
+  w.path.pop_back();
 }
 
-Integer Scan(StringView mask, bool recurse, TStringList* list, const TScanFilesFeedback& feedback) {
-  Integer count = 0;
-  std::vector<Identity> path;
-  std::uint64_t dev = 0, ino = 0;
-  const String dirPart(mask.substr(0, detail::NameStartOf(mask)));
-  if (FileIdentity(dirPart.empty() ? String(u".") : dirPart, dev, ino)) path.emplace_back(dev, ino);
-  ScanVisit(mask, recurse, list, feedback, count, path);
-  return count;
+Integer Scan(StringView mask, bool recurse, const std::function<void(const TFoundFile&)>& onFile,
+             const TScanFilesFeedback& feedback) {
+  const std::size_t start = detail::NameStartOf(mask);
+  const String dirPart = AsciiUpperCase(mask.substr(0, start));
+  ScanWalk w{AsciiUpperCase(mask.substr(start)), recurse, onFile, feedback, 0, {}};
+  // The folder as the caller spelled it: an exact name wins over one that
+  // differs only in letter case.
+  std::string host("./");
+  if (start > 0 && !HostFolderOf(mask.substr(0, start), host)) {
+    if (feedback) feedback(dirPart, 0);
+    return 0;
+  }
+  ScanVisit(host, dirPart, w);
+  return w.count;
 }
 
 String Detect(StringView name, std::vector<Identity>& path) {
@@ -312,18 +432,22 @@ String Detect(StringView name, std::vector<Identity>& path) {
   return String();
 }
 
-String DelTree(const String& dir, int depth) {
+String DelTree(const String& dir, const std::string& host, int depth) {
   if (depth > 4096) return dir;
-  std::vector<TDirEntry> entries;
-  ListDirectory(dir + u"*.*", TListFilter::kAny, entries);
-  for (const TDirEntry& e : entries) {
-    if (IsDot(e.Name)) continue;
-    const String full = dir + e.Name;
-    if ((e.Attr & faDirectory) != 0 && !e.IsLink) {
-      String failed = DelTree(ChildFolder(dir, e.Name), depth + 1);
+  std::vector<THostEntry> entries;
+  THostFolderId id;
+  int err = 0;
+  // A link in place of a folder is never listed: the walk stays in the tree.
+  ListHostFolder(host, false, entries, id, err);
+  for (const THostEntry& e : entries) {
+    if (e.Name.find('\\') != std::string::npos) continue;  // no library name for it
+    const String name = HostNameToString(e.Name);
+    if (e.Kind == THostEntryKind::kFolder) {
+      String failed = DelTree(ChildFolder(dir, name), host + e.Name + '/', depth + 1);
       if (!failed.empty()) return failed;
     } else {
       // Files, and links of any kind: a link goes, never what it leads to.
+      const String full = dir + name;
       int code = 0;
       if (!FileSystemDeleteFile(full, code)) return full;
     }
@@ -348,7 +472,9 @@ Integer FileCopyFeedBk(StringView source, StringView dest, bool keepAttributes, 
 
 void AbortAnyFileCopying() { gAbort.store(true); }
 
-void CopyFileTree(StringView sourceDir, StringView destDir, bool keepAttributes, const TTreeCopyFeedBack& feedback) {
+void CopyFileTree(StringView sourceDir, StringView destDir, bool keepAttributes, const TTreeCopyFeedBack& feedback,
+                  TTreeCopyReport& report) {
+  report = TTreeCopyReport();
   TreeCopyState& t = Tree();
   t.feedback = feedback;
   t.currentName.clear();
@@ -358,30 +484,62 @@ void CopyFileTree(StringView sourceDir, StringView destDir, bool keepAttributes,
   gAbort.store(false);
   const String source = detail::WithTrailingSeparator(sourceDir);
   const String dest = detail::WithTrailingSeparator(destDir);
-  if (AsciiLowerCase(source) == AsciiLowerCase(dest)) return;
-  // A tree copied into itself would grow while it is read.
-  if (IsSameOrInside(dest, source)) return;
+  std::string sourceHost, destHost;
+  if (AsciiLowerCase(source) == AsciiLowerCase(dest)) {
+    report.Refused = true;
+    return;
+  }
+  if (!HostFolderOf(source, sourceHost) || !HostFolderOf(dest, destHost)) {
+    report.NotCopied.push_back({source, u"the folder has no host path"});
+    return;
+  }
+  // A tree copied into itself would grow while it is read: the real
+  // folders are compared, so no link or spelling hides it.
+  if (HostFolderWithin(destHost, sourceHost)) {
+    report.Refused = true;
+    return;
+  }
   const TFileCopyFeedBack relay = [](std::int64_t bytes, std::int64_t size) {
     TreeCopyState& s = Tree();
     s.lastBytes = bytes;
     s.lastSize = size;
     if (s.feedback) s.feedback(bytes, size, s.currentName, s.filesStarted);
   };
-  std::vector<Identity> path;
-  std::uint64_t dev = 0, ino = 0;
-  if (FileIdentity(source, dev, ino)) path.emplace_back(dev, ino);
-  ForceDirectories(dest);
-  Identity destRoot{0, 0};
-  if (FileIdentity(dest, dev, ino)) destRoot = {dev, ino};
-  CopyTreeStep(source, dest, keepAttributes, path, destRoot, relay);
+  if (!ForceDirectories(dest)) {
+    report.NotCopied.push_back({source, u"cannot create the folder " + dest});
+    return;
+  }
+  TreeCopyWalk walk{keepAttributes, relay, report, {}, {}};
+  std::vector<THostEntry> unused;
+  int err = 0;
+  ListHostFolder(destHost, false, unused, walk.destRoot, err, true);
+  if (!HostPathIsFolder(sourceHost)) {
+    // A missing source gives an empty destination, and says so.
+    report.NotCopied.push_back({source, u"no such folder"});
+    return;
+  }
+  CopyTreeStep(source, sourceHost, dest, destHost, walk);
+}
+
+void CopyFileTree(StringView sourceDir, StringView destDir, bool keepAttributes, const TTreeCopyFeedBack& feedback) {
+  TTreeCopyReport report;
+  CopyFileTree(sourceDir, destDir, keepAttributes, feedback, report);
+}
+
+TTreeTotals MeasureFileTree(StringView dir, const std::function<void(std::int64_t)>& counting) {
+  TTreeTotals totals;
+  std::string host;
+  if (HostFolderOf(dir, host)) MeasureStep(host, 0, totals, counting);
+  return totals;
 }
 
 String DelDirTree(StringView dir) {
   if (dir.empty()) return String();
   const String folder = detail::WithTrailingSeparator(dir);
   // A link to a folder is not the tree it leads to.
-  if (IsSymbolicLink(folder)) return folder;
-  return DelTree(folder, 0);
+  std::string host;
+  if (IsSymbolicLink(folder) || !HostFolderOf(folder, host)) return folder;
+  return DelTree(folder, host, 0);
 }
 
 Integer DeleteFiles(StringView mask) {
@@ -416,11 +574,16 @@ Integer MoveToRecycleBin(StringView mask) { return MoveToRecycleBin(mask, nullpt
 
 void ScanFilesToStrList(StringView mask, bool recurse, TStringList* list, const TScanFilesFeedback& feedback) {
   if (list == nullptr) return;
-  Scan(mask, recurse, list, feedback);
+  Scan(mask, recurse, [list](const TFoundFile& f) { list->Add(f.Name); }, feedback);
 }
 
 Integer CountFiles(StringView mask, bool recurse, const TScanFilesFeedback& feedback) {
   return Scan(mask, recurse, nullptr, feedback);
+}
+
+Integer ScanFiles(StringView mask, bool recurse, const std::function<void(const TFoundFile&)>& onFile,
+                  const TScanFilesFeedback& feedback) {
+  return Scan(mask, recurse, onFile, feedback);
 }
 
 String FileDetect(StringView fileName) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "qmx/foundation/types.h"
 #include "qmx/platform/component.h"
@@ -32,8 +34,8 @@ using TStringFeedback = std::function<void(TObject* Sender, const String& msg)>;
 // is a folder) and returns
 //    0  copied (also after an abort),
 //   -1  the source is no regular file (a FIFO or device, which the copy
-//       would wait on) or is being written by this library; nothing was
-//       created,
+//       would wait on) or a writer holds an exclusive lock on it; nothing
+//       was created,
 //   -2  the destination could not be created (also: it is the source
 //       itself or a link to it, it is read-only, a folder, a socket, a FIFO
 //       that no process reads, or its folder is missing),
@@ -70,21 +72,65 @@ Integer FileCopyFeedBk(StringView source, StringView dest, bool keepAttributes, 
 // before its next entry. A call while nothing is copied is forgotten.
 void AbortAnyFileCopying();
 
+// An entry of a tree that an operation left out, and why.
+struct TTreeEntryProblem {
+  String Name;    // the entry's name in the source (or the folder's)
+  String Reason;  // "cannot read the folder: Permission denied", ...
+};
+
+// What a tree copy did.
+struct TTreeCopyReport {
+  Integer FilesCopied = 0;    // regular files copied completely
+  Integer EntriesCopied = 0;  // symbolic links, FIFOs and devices recreated
+  bool Refused = false;       // nothing copied: the destination is the
+                              // source or lies inside it
+  std::vector<TTreeEntryProblem> NotCopied;  // in walk order
+};
+
 // Copies the folder tree `sourceDir` into `destDir`, creating the folders
 // it needs; entries in listing order, subfolders depth first, hidden files
-// included. `feedback` sees every block of every file (with the
+// included. `feedback` sees every block of every regular file (with the
 // destination's name and the number of files started so far) and once more
-// after each file. A file that fails to copy does not stop the copy. Source
-// and destination that are the same folder (letters compared ignoring
-// case) or a destination inside the source tree are refused: nothing is
-// copied. Symbolic links to folders are followed but a folder is never
-// entered twice on one path, so link loops end.
+// after each file. A file that fails to copy does not stop the copy.
+//
+// Symbolic links are never followed: each is recreated in the copy as a
+// link with the same target text (a dangling one too), so a link to a
+// parent, to "/" or to the home folder copies nothing of what it leads to.
+// FIFOs and device nodes are recreated as such (devices only where the
+// process may make them); sockets are not copied. Folders are never entered
+// twice on one path.
+//
+// Source and destination that are the same folder (letters compared
+// ignoring case, or the same folder on disk) or a destination inside the
+// source tree, however it is reached (through a link or ".."), are refused:
+// nothing is copied. Into an existing copy, an entry goes to the entry of
+// exactly its name; only when there is none, and no other source entry
+// differs from it in letter case alone, does it go to an entry whose name
+// differs only in case.
+//
+// `report` receives the number of files and other entries copied and every
+// entry that was not copied with its reason (unreadable files and folders,
+// a file that vanished or could not be written, a socket, a device that
+// cannot be made); an abort ends the walk without a problem entry.
+void CopyFileTree(StringView sourceDir, StringView destDir, bool keepAttributes, const TTreeCopyFeedBack& feedback,
+                  TTreeCopyReport& report);
 void CopyFileTree(StringView sourceDir, StringView destDir, bool keepAttributes, const TTreeCopyFeedBack& feedback);
+
+// The regular files of the tree `dir` (hidden ones included, links not
+// followed) and their total size in bytes, as CopyFileTree would copy
+// them. `counting`, when set, sees the number of files found so far after
+// each folder. Cost: one listing per folder and one stat per file.
+struct TTreeTotals {
+  std::int64_t Files = 0;
+  std::int64_t Bytes = 0;
+};
+TTreeTotals MeasureFileTree(StringView dir, const std::function<void(std::int64_t filesSoFar)>& counting);
 
 // Deletes the folder `dir` with everything in it. Returns an empty text on
 // success, else the full name of the first entry that could not be deleted
 // (read-only files cannot); what was deleted before stays deleted.
-// Symbolic links are deleted, never followed. An empty name does nothing.
+// Symbolic links are deleted, never followed (a link given as `dir` is not
+// a tree: its name is returned). An empty name does nothing.
 String DelDirTree(StringView dir);
 
 // Deletes the files matching `mask` (not folders, not names starting with
@@ -119,6 +165,21 @@ void ScanFilesToStrList(StringView mask, bool recurse, TStringList* list, const 
 
 // The number of files ScanFilesToStrList would add.
 Integer CountFiles(StringView mask, bool recurse, const TScanFilesFeedback& feedback);
+
+// A file found by ScanFiles: `Name` in the form ScanFilesToStrList gives
+// (folder part upper-cased), `HostPath` the host path that exists, every
+// part spelled as the file system spells it.
+struct TFoundFile {
+  String Name;
+  std::string HostPath;
+};
+
+// Walks the files ScanFilesToStrList would add, in the same order, and
+// hands each to `onFile`. Each folder is listed once; an entry costs a stat
+// only where the listing does not tell its type (links, some file systems).
+// Returns the number of files.
+Integer ScanFiles(StringView mask, bool recurse, const std::function<void(const TFoundFile&)>& onFile,
+                  const TScanFilesFeedback& feedback);
 
 // The full name (folder part in upper case) of the first plain file that
 // matches `fileName` (wildcards allowed) in its folder or, depth first, in

@@ -579,11 +579,12 @@ TEST_F(TreeTest, CopyFileTreeRefusalsAndOddTrees) {
   fs::create_directory_symlink(t_.Host("src"), t_.Host("alias"));
   CopyFileTree(t_.Lib("src"), t_.Lib("alias/x"), false, nullptr);
   EXPECT_FALSE(t_.Exists("src/x"));
-  // A link loop inside the source ends.
+  // A link loop inside the source is copied as the link it is.
   fs::create_directory_symlink(t_.Host("src"), t_.Host("src/loop"));
   CopyFileTree(t_.Lib("src"), t_.Lib("out"), false, nullptr);
   EXPECT_EQ(t_.Read("out/a.txt"), "a");
-  EXPECT_FALSE(t_.Exists("out/loop/loop"));
+  EXPECT_TRUE(fs::is_symlink(t_.Host("out/loop")));
+  EXPECT_EQ(fs::read_symlink(t_.Host("out/loop")), t_.Host("src"));
   // A missing source gives an empty destination.
   CopyFileTree(t_.Lib("nothing"), t_.Lib("empty-out"), false, nullptr);
   EXPECT_TRUE(fs::is_directory(t_.Host("empty-out")));

@@ -1,14 +1,14 @@
 #include "qmx/testing/test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qmx/filesys/password.h"
 #include "qmx/platform/random.h"
+#include "qmx/testing/chi_square.h"
+#include "qmx/testing/child_process.h"
 
 namespace qmx {
 namespace {
@@ -74,6 +74,32 @@ TEST(InventPassword, EveryLetterAndDigitTurnsUp) {
   }
 }
 
+// Every letter position draws uniformly from its set and the number from
+// 00-99: chi-square of each position's counts over 60,000 passwords stays
+// below a bound that a fair source passes but for one time in a billion.
+TEST(InventPassword, EachPositionIsUniform) {
+  constexpr int kDraws = 60000;
+  // Length 9: vowel, consonant-vowel pairs, the digits at 6 and 7, a vowel.
+  std::vector<std::vector<std::int64_t>> letters(9);
+  std::vector<std::int64_t> tens(10), units(10);
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const String pw = InventPassword(9);
+    for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 8u}) {
+      const String& set = (i % 2 == 0) ? kVowels : kConsonants;
+      const std::size_t k = set.find(pw[i]);
+      ASSERT_NE(k, String::npos) << ToUtf8(pw);
+      if (letters[i].empty()) letters[i].resize(set.size());
+      ++letters[i][k];
+    }
+    ++tens[pw[6] - u'0'];
+    ++units[pw[7] - u'0'];
+  }
+  for (std::size_t i : {0u, 2u, 4u, 8u}) EXPECT_LT(testing::ChiSquareUniform(letters[i]), testing::kChiSquare1e9Df5) << i;
+  for (std::size_t i : {1u, 3u, 5u}) EXPECT_LT(testing::ChiSquareUniform(letters[i]), testing::kChiSquare1e9Df19) << i;
+  EXPECT_LT(testing::ChiSquareUniform(tens), testing::kChiSquare1e9Df9);
+  EXPECT_LT(testing::ChiSquareUniform(units), testing::kChiSquare1e9Df9);
+}
+
 TEST(InventPassword, MixedCaseAndSymbolsKeepLengthAndCharacterSet) {
   const String allowed = kVowels + kConsonants + u"AEIOUYBCDFGHJKLMNPQRSTVWXZ0123456789_!$%#=";
   int upper = 0, symbols = 0, chars = 0;
@@ -114,31 +140,25 @@ TEST(InventPassword, LeavesTheSharedGeneratorAlone) {
 // invent different passwords.
 TEST(InventPassword, DiffersBetweenProcesses) {
   auto inventInChild = [] {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
+    return testing::OutputOfChild([] {
       String all;
       for (int i = 0; i < 8; ++i) all += InventPassword(14, true, true);
-      const std::string bytes = ToUtf8(all);
-      const ssize_t written = ::write(fds[1], bytes.data(), bytes.size());
-      ::_exit(written == static_cast<ssize_t>(bytes.size()) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return out;
+      return ToUtf8(all);
+    });
   };
   const std::string a = inventInChild(), b = inventInChild();
   EXPECT_EQ(a.size(), 8u * 14u);
   EXPECT_NE(a, b);
+  // Also after the parent has drawn (its random bytes are then at hand in
+  // the process when it forks): the children invent their own.
+  const std::string before = ToUtf8(InventPassword(14, true, true));
+  const std::string c = inventInChild(), d = inventInChild();
+  String next;
+  for (int i = 0; i < 8; ++i) next += InventPassword(14, true, true);
+  EXPECT_NE(c, d);
+  EXPECT_NE(c, ToUtf8(next));
+  EXPECT_NE(d, ToUtf8(next));
+  EXPECT_EQ(before.size(), 14u);
 }
 
 }  // namespace

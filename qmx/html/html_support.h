@@ -68,9 +68,11 @@ class THtmlProducer : public TComponent {
   // Copies the template, passing every tag to OnHTMLTag and putting the
   // Replacement it leaves in the tag's place; without a handler the tags
   // are copied unchanged. A replacement is not scanned for tags again. The
-  // result is also kept as ConvertedHTML. Linear in the template's length
-  // plus the replacements' lengths.
-  String Convert();
+  // result is kept as ConvertedHTML, which is what is returned: the
+  // reference stays valid until the producer converts again or is
+  // destroyed. Linear in the template's length plus the replacements'
+  // lengths; repeated conversions reuse the memory of earlier results.
+  const String& Convert();
 
   // A string stream holding ConvertedHTML (the last result; no new
   // conversion) as Windows-1252 bytes, at position 0. The producer owns it:
@@ -111,6 +113,12 @@ class THtmlProducer : public TComponent {
   std::shared_ptr<String> FTemplate;
   Integer FSPos = 0;  // the conversion's position in the template
   String FConvertedHTML;
+  // Working texts of Convert, kept for their memory: the result being built
+  // (the one before last, once swapped out) and the current tag's parts.
+  String FNextHTML;
+  String FTagName;
+  String FTagParams;
+  String FTagReplacement;
   std::unique_ptr<TStringStream> FStrStream;
 
   // The template, to be changed: a fresh text when a conversion holds the

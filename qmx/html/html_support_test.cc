@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/stream.h"
 #include "qmx/strings/words.h"
+#include "qmx/testing/url_model.h"
 
 namespace qmx {
 namespace {
@@ -561,11 +563,32 @@ TEST(URLCoding, DecodeRunsTwoPasses) {
       // "%%41" gives "%A" after the first pass, which the second leaves.
       {u"%%4141", u"\u00A41"},
       {u"%\u0661\u0662", u"%\u0661\u0662"},  // only ASCII hex digits count
+      // Second-pass escapes whose digits come out of first-pass escapes.
+      {u"%25%34%31", u"A"},
+      {u"%2%41", u"*"},
+      {u"%%2541", u"%A"},
+      {u"%25%25%34%31", u"%A"},
+      {u"%2", u"%2"},
+      {u"ab%25", u"ab%"},
+      {u"ab%254", u"ab%4"},
       {u"", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(String(c.text)));
     EXPECT_EQ(URLDecode(c.text), c.decoded);
+  }
+}
+
+// Texts dense in "%", the digits of "%25" and other hex digits, at lengths
+// around the 8-character steps of the search for "%", against two plain
+// passes.
+TEST(URLCoding, DecodeEqualsTwoPlainPasses) {
+  const String alphabet = u"%%%2541aF0g z\u00E9\u4E2D";
+  std::mt19937 rng(8);
+  for (int round = 0; round < 40000; ++round) {
+    String text(rng() % 40, u' ');
+    for (Char& c : text) c = alphabet[rng() % alphabet.size()];
+    ASSERT_EQ(URLDecode(text), testing::DecodePercentOncePlainly(testing::DecodePercentOncePlainly(text))) << ::testing::PrintToString(text);
   }
 }
 

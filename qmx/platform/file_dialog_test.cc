@@ -7,7 +7,6 @@
 
 #include "qmx/platform/file_dialog.h"
 #include "qmx/platform/path_mapper.h"
-#include "qmx/platform/secure_random.h"
 
 namespace qmx {
 namespace {
@@ -130,30 +129,6 @@ TEST(ResolvedFileName, FoldsDotsAndResolvesLinksOfExistingParts) {
     SCOPED_TRACE(ToUtf8(c.in));
     EXPECT_EQ(ResolvedFileName(c.in), c.out);
   }
-}
-
-TEST(SecureRandom, StaysInRangeAndIsUniform) {
-  EXPECT_EQ(SecureRandomBelow(0), 0u);
-  EXPECT_EQ(SecureRandomBelow(1), 0u);
-  std::array<int, 3> counts{};
-  for (int i = 0; i < 60000; ++i) {
-    const std::uint32_t r = SecureRandomBelow(3);
-    ASSERT_LT(r, 3u);
-    ++counts[r];
-  }
-  for (int c : counts) {
-    EXPECT_GT(c, 19000);
-    EXPECT_LT(c, 21000);
-  }
-  for (std::uint32_t range : {2u, 7u, 0x80000001u, 0xFFFFFFFFu}) EXPECT_LT(SecureRandomBelow(range), range);
-  double sum = 0;
-  for (int i = 0; i < 10000; ++i) {
-    const double f = SecureRandomFloat();
-    ASSERT_GE(f, 0.0);
-    ASSERT_LT(f, 1.0);
-    sum += f;
-  }
-  EXPECT_NEAR(sum / 10000, 0.5, 0.02);
 }
 
 }  // namespace

@@ -66,10 +66,13 @@ std::string Quoted(StringView name) { return "\"" + ToUtf8(name) + "\""; }
 // Follows symbolic links from `path` to the file they finally name (which
 // need not exist: writing through a dangling link creates its target).
 // False with ELOOP after as many links as the host follows.
-bool FollowLinks(std::string path, std::string& target, int& err) {
+// `missing` tells that the final name does not exist.
+bool FollowLinks(std::string path, std::string& target, int& err, bool& missing) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    const bool found = ::lstat(path.c_str(), &st) == 0;
+    if (!found || !S_ISLNK(st.st_mode)) {
+      missing = !found && errno == ENOENT;
       target = path;
       return true;
     }
@@ -106,12 +109,19 @@ mode_t CurrentUmask() {
 // unpredictable, only unlikely to collide: O_EXCL settles any collision.
 // The library's shared random generator is left alone, so that seeded
 // sequences of callers do not change when a file is saved.
+// The process id, asked once (a child of a fork keeps its parent's, which
+// the clock and O_EXCL make harmless).
+std::uint64_t Pid() {
+  static const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
+  return pid;
+}
+
 std::string RandomSuffix() {
   static std::atomic<std::uint64_t> counter{0};
   struct timespec ts {};
   ::clock_gettime(CLOCK_REALTIME, &ts);
   std::uint64_t x = (static_cast<std::uint64_t>(ts.tv_nsec) << 20) ^ static_cast<std::uint64_t>(ts.tv_sec) ^
-                    (static_cast<std::uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
+                    (Pid() << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
   static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string suffix;
   for (int i = 0; i < 6; ++i) {
@@ -222,14 +232,16 @@ TFileReplacement::TFileReplacement(const std::string& hostPath, StringView fileN
 void TFileReplacement::Begin(const std::string& hostPath, const TReplacementOptions& options) {
   std::string target;
   int err = 0;
-  if (!FollowLinks(hostPath, target, err)) Fail(IoCodeOf(err), "Cannot replace ", err);
+  bool missing = false;
+  if (!FollowLinks(hostPath, target, err, missing)) Fail(IoCodeOf(err), "Cannot replace ", err);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
   targetHost_ = target;
   targetName_ = FromUtf8(target);
   mode_t mode = options.NewFileMode & 0777;
-  if (options.NewFileLessUmask) mode &= ~CurrentUmask();
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (missing || ::stat(target.c_str(), &st) != 0) {
+    if (options.NewFileLessUmask) mode &= ~CurrentUmask();
+  } else {
     targetExisted_ = true;
     if (S_ISDIR(st.st_mode)) Fail(5, "Cannot replace ", EISDIR);
     if (options.NotSameAs && options.NotSameAs->first == st.st_dev && options.NotSameAs->second == st.st_ino) {
@@ -304,7 +316,6 @@ void TFileReplacement::Begin(const std::string& hostPath, const TReplacementOpti
     Discard();
     Fail(IoCodeOf(err), "Cannot create a new version of ", err);
   }
-  LockWhole(fd_, F_WRLCK);
 }
 
 TFileReplacement::~TFileReplacement() {
@@ -364,7 +375,9 @@ void TFileReplacement::Commit() {
     return;
   }
   const int fd = fd_;
-  int rc = ::fchmod(fd, finalMode_);
+  // The bits were set at the creation, with the owner's write bit; set-id
+  // bits and a cleared write bit come now.
+  int rc = finalMode_ == ((finalMode_ & 0777) | S_IWUSR) ? 0 : ::fchmod(fd, finalMode_);
   if (rc != 0) {
     const int err = errno;
     Discard();
@@ -474,11 +487,13 @@ bool TCopySource::OpenHostPath(const std::string& host, StringView name) {
   if (st.st_size > (1 << 20)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
   size_ = st.st_size;
+  blocks_ = st.st_blocks;
   modifiedNs_ = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   mode_ = st.st_mode & 07777;
   device_ = st.st_dev;
   inode_ = st.st_ino;
   rangeCopy_ = true;
+  skippedHoles_ = false;
   return true;
 }
 
@@ -610,18 +625,33 @@ TCopyPiece CopyFilePiece(TCopySource& from, TFileReplacement& to, std::int64_t o
     TPipeSignalHeld held;
     return result(CopyThroughBuffer(from.fd_, to.Handle(), offset, maxBytes, true));
   }
+  // The size the file had when opened, or has now for the later pieces of
+  // a file that may grow.
+  std::int64_t size = from.size_;
+  std::int64_t blocks = from.blocks_;
   struct stat st;
-  const std::int64_t size = ::fstat(from.fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  if (offset > 0) {
+    const bool known = ::fstat(from.fd_, &st) == 0;
+    size = known ? static_cast<std::int64_t>(st.st_size) : 0;
+    blocks = known ? static_cast<std::int64_t>(st.st_blocks) : 0;
+  }
   // At or past the size the file had: a read tells whether it ends there
   // (a file of /proc has no size, yet has contents).
   if (offset >= size) return result(CopyThroughBuffer(from.fd_, to.Handle(), offset, maxBytes, false));
   const std::int64_t end = std::min(offset + maxBytes, size);
+  // A file that takes as many blocks as its size needs has no holes to
+  // look for.
+  if (blocks * 512 >= size) {
+    const TStretch s = CopyStretch(from.fd_, to.Handle(), offset, end - offset, from.rangeCopy_);
+    return result(s.failure != TCopyPiece::kNone || s.doneTo < end ? s : TStretch{end, end, TCopyPiece::kNone, 0});
+  }
   std::int64_t pos = offset;
   while (pos < end) {
     // Only the stretches that hold data are copied; the holes between
     // them stay holes in the copy.
     off_t data = ::lseek(from.fd_, static_cast<off_t>(pos), SEEK_DATA);
     if (data < 0) data = errno == ENXIO ? static_cast<off_t>(end) : static_cast<off_t>(pos);
+    if (data > pos) from.skippedHoles_ = true;
     if (data >= end) break;
     off_t hole = ::lseek(from.fd_, data, SEEK_HOLE);
     if (hole < 0 || hole > end) hole = static_cast<off_t>(end);

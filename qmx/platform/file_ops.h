@@ -146,9 +146,9 @@ struct TCopyPiece {
   int Errno = 0;  // the system's error of the failure
 };
 
-// A file opened to be copied from. While it is open, the layer's writers
-// cannot open it for replacing, and it cannot be opened while one of them
-// writes it (advisory locks of the open file).
+// A file opened to be copied from. While it is open it holds a shared
+// advisory lock of the open file, so that writers who honour such locks are
+// refused, and it is not opened while a writer holds an exclusive one.
 class TCopySource {
  public:
   TCopySource() = default;
@@ -160,7 +160,7 @@ class TCopySource {
   // no permission, a missing folder), EInOutError is raised with code 2, 3
   // or 5, the name and the system's reason. False, with Problem() saying
   // why, when it is no regular file (a FIFO or device, which a copy would
-  // wait on) or one of the layer's writers has it open.
+  // wait on) or a writer holds an exclusive lock on it.
   bool Open(StringView name);
   // The same for a host path taken as it is; `name` is used in messages.
   bool OpenHostPath(const std::string& host, StringView name);
@@ -172,6 +172,9 @@ class TCopySource {
   std::uint32_t Mode() const { return mode_; }
   std::uint64_t Device() const { return device_; }
   std::uint64_t Inode() const { return inode_; }
+  // True when a copy from it has left out holes (the copy's length must
+  // then be set at the end).
+  bool SkippedHoles() const { return skippedHoles_; }
   void Close();
 
  private:
@@ -179,11 +182,13 @@ class TCopySource {
                                   std::int64_t maxBytes);
   int fd_ = -1;
   std::int64_t size_ = 0;
+  std::int64_t blocks_ = 0;  // 512-byte blocks it takes on the disk
   std::int64_t modifiedNs_ = 0;
   std::uint32_t mode_ = 0;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
   bool rangeCopy_ = true;  // false once the host refused copy_file_range
+  bool skippedHoles_ = false;
   String problem_;
 };
 

@@ -1,6 +1,11 @@
 // Random numbers from the operating system's secure source, for secrets
 // (passwords). Unlike the seeded generator of random.h, two processes never
 // draw the same sequence, and every value is uniform (no modulo bias).
+//
+// Each thread keeps a page of bytes from getrandom and refills it when it
+// runs dry, so a draw costs no system call; a child process after fork
+// starts with an empty page and never repeats its parent's bytes. Threads
+// never share bytes.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
 // qmx copytree: copies a folder tree with a progress line; Ctrl-C stops it.
-#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -12,14 +11,6 @@
 namespace qmx::tool {
 namespace {
 
-// The folder `dir` followed by a separator of its own style.
-String WithSeparator(const String& dir) {
-  String out = dir;
-  const bool host = !(out.size() >= 2 && out[1] == u':') && out.find(u'\\') == String::npos;
-  if (out.empty() || (out.back() != u'\\' && out.back() != u'/')) out += host ? u'/' : u'\\';
-  return out;
-}
-
 int RunCopyTree(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) {
     err << "qmx copytree: expected SRC and DST (see qmx copytree --help)\n";
@@ -31,51 +22,46 @@ int RunCopyTree(const Args& args, std::ostream& out, std::ostream& err) {
     err << "qmx copytree: no such folder: " << args[0] << "\n";
     return 1;
   }
-  // The totals for the bar need one walk over the source first, worth it
-  // only when the bar is shown.
-  std::int64_t totalBytes = 0;
-  Integer totalFiles = 0;
+  // The totals for the bar need one walk over the source first (one listing
+  // per folder, one stat per file), worth it only when the bar is shown.
   const bool terminal = StderrIsTerminal();
+  CopyProgress progress(err, terminal, 0, 0);
   if (terminal) {
-    TStringList files;
-    ScanFilesToStrList(WithSeparator(source) + u"*.*", true, &files, nullptr);
-    for (const String& f : files) totalBytes += std::max<Integer>(GetFileSize(f), 0);
-    totalFiles = files.Count();
+    const TTreeTotals totals =
+        MeasureFileTree(source, [&progress](std::int64_t filesSoFar) { progress.Counting(filesSoFar); });
+    progress.SetTotals(totals.Bytes, totals.Files);
   }
-  CopyProgress progress(err, terminal, totalBytes, totalFiles);
   AbortOnInterrupt interrupt;
-  // Each file's last call reports its final count: short of the size means
-  // the file failed (or was cut by an abort).
-  Integer files = 0, incomplete = 0;
-  Integer lastCopied = 0, lastSize = 0;
-  auto closeFile = [&] {
-    if (files > 0 && lastCopied < lastSize) ++incomplete;
-  };
-  CopyFileTree(source, dest, true, [&](Integer copied, Integer size, const String& name, Integer fileNumber) {
-    if (fileNumber != files) {
-      closeFile();
-      files = fileNumber;
-    }
-    lastCopied = copied;
-    lastSize = size;
-    progress.Update(copied, fileNumber, ToUtf8(name));
-  });
-  closeFile();
+  Integer files = 0;
+  TTreeCopyReport report;
+  CopyFileTree(
+      source, dest, true,
+      [&](std::int64_t copied, std::int64_t, const String& name, Integer fileNumber) {
+        files = fileNumber;
+        progress.Update(copied, fileNumber, ToUtf8(name));
+      },
+      report);
   progress.Finish();
   if (AbortOnInterrupt::Interrupted()) {
     err << "qmx copytree: interrupted after " << files << " files\n";
     return 130;
   }
-  if (files == 0 && !DirEmpty(source)) {
+  if (report.Refused) {
     err << "qmx copytree: nothing copied: the destination is the source or lies inside it\n";
     return 1;
   }
-  out << "copied " << files - incomplete << " files, " << progress.BytesDone() << " bytes\n";
-  if (incomplete > 0) {
-    err << "qmx copytree: " << incomplete << " files could not be copied\n";
+  for (const TTreeEntryProblem& p : report.NotCopied) {
+    err << "qmx copytree: not copied: " << ToUtf8(p.Name) << ": " << ToUtf8(p.Reason) << "\n";
+  }
+  out << "copied " << report.FilesCopied << " files, " << progress.BytesDone() << " bytes";
+  if (report.EntriesCopied > 0) out << ", " << report.EntriesCopied << " links and special files";
+  out << "\n";
+  out.flush();
+  if (!report.NotCopied.empty()) {
+    err << "qmx copytree: " << report.NotCopied.size() << " entries could not be copied\n";
     return 1;
   }
-  return 0;
+  return out ? 0 : 1;
 }
 
 }  // namespace
@@ -83,13 +69,17 @@ int RunCopyTree(const Args& args, std::ostream& out, std::ostream& err) {
 QMX_COMMAND("copytree", "copy a folder tree, with a progress line",
             "usage: qmx copytree SRC DST\n\n"
             "Copies the folder SRC with everything in it (hidden files included) into\n"
-            "DST, creating DST as needed and keeping times and permissions. A\n"
-            "destination inside the source is refused. A progress line (bytes, files,\n"
-            "rate) is drawn when standard error is a terminal; Ctrl-C stops the copy\n"
-            "after the current block.\n\n"
-            "Exits 0 on success, 1 when SRC is no folder, when DST lies inside it or\n"
-            "when files could not be copied,\n"
-            "130 when interrupted, 2 on a usage error.\n",
+            "DST, creating DST as needed and keeping times and permissions. Symbolic\n"
+            "links are copied as links with the same target (never followed), FIFOs\n"
+            "and device nodes are recreated, sockets are not copied. A destination\n"
+            "that is SRC or lies inside it (also through a link) is refused. A\n"
+            "progress line (bytes, files, rate; \"counting\" while the source is\n"
+            "measured) is drawn when standard error is a terminal; Ctrl-C stops the\n"
+            "copy after the current block. Each entry not copied is named on standard\n"
+            "error with the reason.\n\n"
+            "Exits 0 when everything was copied, 1 when SRC is no folder, when DST is\n"
+            "refused or when entries could not be copied, 130 when interrupted, 2 on\n"
+            "a usage error.\n",
             &RunCopyTree);
 
 }  // namespace qmx::tool

@@ -4,6 +4,7 @@
 
 #include "qmx/filesys/save_dialog.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/path_mapper.h"
 #include "tools/qmx/command.h"
 
 namespace qmx::tool {
@@ -11,9 +12,12 @@ namespace {
 
 int RunSaveDialog(const Args& args, std::ostream& out, std::ostream& err) {
   String params = u"filter=\"All files|*.*\" caption=\"Save as\"";
+  bool driveForm = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--params" && i + 1 < args.size()) {
       params = FromUtf8(args[++i]);
+    } else if (args[i] == "--drive-form") {
+      driveForm = true;
     } else {
       err << "qmx save-dialog: unexpected argument '" << args[i] << "' (see qmx save-dialog --help)\n";
       return 2;
@@ -38,7 +42,10 @@ int RunSaveDialog(const Args& args, std::ostream& out, std::ostream& err) {
     if (CommDlgExtendedError() == 2) err << "qmx save-dialog: no display, or GTK 3 cannot start\n";
     return 2;
   }
-  out << ToUtf8(dialog.FileName()) << '\n';
+  // The host path by default, so that the name can be handed to other
+  // programs; the library's drive form on request.
+  const std::string host = HostPathOf(dialog.FileName());
+  out << (driveForm || host.empty() ? ToUtf8(dialog.FileName()) : host) << '\n';
   if (exists) err << "qmx save-dialog: the file exists\n";
   return 0;
 }
@@ -46,9 +53,10 @@ int RunSaveDialog(const Args& args, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 QMX_COMMAND("save-dialog", "ask for a file name with the desktop save dialog",
-            "usage: qmx save-dialog [--params 'name=\"value\" ...']\n\n"
-            "Opens the desktop save dialog and prints the chosen name (as X:\\... with\n"
-            "the default drive table, where C: is /). The parameters are attributes\n"
+            "usage: qmx save-dialog [--drive-form] [--params 'name=\"value\" ...']\n\n"
+            "Opens the desktop save dialog and prints the chosen file's path (with\n"
+            "--drive-form the library's name instead, X:\\... with the default drive\n"
+            "table, where C: is /). The parameters are attributes\n"
             "name=\"value\" separated by blanks:\n"
             "  filter      file types: display name and mask alternating, split at |\n"
             "              (default \"All files|*.*\")\n"

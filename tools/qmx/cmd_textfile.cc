@@ -116,9 +116,9 @@ int Run(const Args& args, std::ostream& out) {
     const Integer wanted = ParseCount(parsed.Last("-n", "10"));
     const TTextEncoding enc = EncodingOfFile(encoding, file);
     Integer n = wanted;
-    // A regular file has no more lines than bytes, and a large count is
-    // first checked against the file's own; a pipe can be read only once,
-    // so there the reader alone bounds what it keeps.
+    // A large count is first held to the file's own number of lines (one
+    // more pass, at the speed of reading); a pipe can be read only once, so
+    // there the reader alone bounds what it keeps.
     if (n > kTailCountFirst && IsRegularFile(file)) n = std::min(n, CountLinesInTextFile(file, nullptr, enc));
     Integer lines = 0;
     const TStrArray last = ReadLastNLinesOfTextFile(file, n, lines, enc);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -42,6 +43,22 @@ double CopyProgress::Seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
+void CopyProgress::Counting(std::int64_t filesSoFar) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (counted_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  counted_ = true;
+  lastDraw_ = now;
+  out_ << "\rcounting files: " << filesSoFar << "  " << std::flush;
+}
+
+void CopyProgress::SetTotals(std::int64_t totalBytes, std::int64_t totalFiles) {
+  totalBytes_ = totalBytes;
+  totalFiles_ = totalFiles;
+  if (enabled_ && counted_) out_ << "\r\033[K" << std::flush;  // the counting line goes
+  start_ = lastDraw_ = std::chrono::steady_clock::now();
+}
+
 void CopyProgress::Update(std::int64_t bytesOfFile, std::int64_t fileNumber, const std::string& name) {
   if (fileNumber != fileNumber_) {
     doneBefore_ += current_;
@@ -60,6 +77,9 @@ void CopyProgress::Draw(bool force) {
   lastDraw_ = now;
   const double done = static_cast<double>(BytesDone());
   const double fraction = totalBytes_ > 0 ? std::min(1.0, done / static_cast<double>(totalBytes_)) : 0.0;
+  // Files that appear while the copy runs raise the total: the counter
+  // never passes it.
+  const std::int64_t totalFiles = std::max(totalFiles_, fileNumber_);
   constexpr int kWidth = 24;
   const int filled = static_cast<int>(fraction * kWidth);
   std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
@@ -68,7 +88,7 @@ void CopyProgress::Draw(bool force) {
   char line[256];
   std::snprintf(line, sizeof line, "\r%s %3.0f%%  %s / %s  %lld/%lld files  %s/s  ", bar.c_str(), fraction * 100,
                 ByteText(done).c_str(), ByteText(static_cast<double>(totalBytes_)).c_str(),
-                static_cast<long long>(fileNumber_), static_cast<long long>(totalFiles_),
+                static_cast<long long>(fileNumber_), static_cast<long long>(totalFiles),
                 ByteText(secs > 0 ? done / secs : 0).c_str());
   out_ << line << std::flush;
 }

@@ -16,6 +16,10 @@ class CopyProgress {
   // `totalFiles` may be 0 when unknown.
   CopyProgress(std::ostream& out, bool enabled, std::int64_t totalBytes, std::int64_t totalFiles);
 
+  // Shows that the source is being measured: `filesSoFar` found so far.
+  void Counting(std::int64_t filesSoFar);
+  // The totals the bar is drawn against, once they are known.
+  void SetTotals(std::int64_t totalBytes, std::int64_t totalFiles);
   // Bytes of the current file so far; a new file starts when `fileNumber`
   // changes.
   void Update(std::int64_t bytesOfFile, std::int64_t fileNumber, const std::string& name);
@@ -33,6 +37,7 @@ class CopyProgress {
   std::int64_t totalBytes_, totalFiles_;
   std::int64_t doneBefore_ = 0, current_ = 0, fileNumber_ = 0;
   std::string name_;
+  bool counted_ = false;
   std::chrono::steady_clock::time_point start_, lastDraw_;
 };
 

@@ -51,6 +51,17 @@ void TourContext::Check(bool ok, std::string_view what) {
 
 namespace {
 
+// Whether the build made the Python module (the build passes its path).
+std::string PythonModuleLine() {
+#ifdef QMX_PYTHON_MODULE_FILE
+  std::error_code ec;
+  if (std::filesystem::exists(QMX_PYTHON_MODULE_FILE, ec)) return std::string("python module: built, ") + QMX_PYTHON_MODULE_FILE;
+  return "python module: configured, not built yet (target qmx_python)";
+#else
+  return "python module: not built (QMX_BUILD_PYTHON off, a sanitizer build, or pybind11-dev / python3-dev missing)";
+#endif
+}
+
 int RunTour(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() > 1) {
     err << "qmx tour: one FOLDER at most (see qmx tour --help)\n";
@@ -75,6 +86,7 @@ int RunTour(const Args& args, std::ostream& out, std::ostream& err) {
     }
   }
   tour.Section("Result");
+  tour.Line(PythonModuleLine());
   tour.Line(tour.Failures() == 0 ? "all checks passed"
                                  : std::to_string(tour.Failures()) + " check(s) FAILED");
   std::ofstream summary(folder / "summary.txt", std::ios::binary);

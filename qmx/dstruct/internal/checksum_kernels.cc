@@ -234,12 +234,14 @@ bool AcceleratedChecksumsAvailable() { return ClmulAvailable() || ShaNiAvailable
 
 namespace {
 
-constexpr ChecksumKernels kPortableKernels{&Crc16UpdatePortable, &Crc32UpdatePortable, &Sha1BlocksPortable};
+constexpr ChecksumKernels kPortableKernels{&Crc16UpdatePortable, &Crc16UpdatePortable, &Crc32UpdatePortable,
+                                           &Sha1BlocksPortable};
 
 // Each kernel is accelerated when the processor has its instructions.
 const ChecksumKernels& AcceleratedKernels() {
   static const ChecksumKernels kernels{
       ClmulAvailable() ? &Crc16UpdateClmul : &Crc16UpdatePortable,
+      ClmulAvailable() ? &Crc16ShortClmul : &Crc16UpdatePortable,
       ClmulAvailable() ? &Crc32UpdateClmul : &Crc32UpdatePortable,
       ShaNiAvailable() ? &Sha1BlocksShaNi : &Sha1BlocksPortable,
   };
@@ -249,6 +251,7 @@ const ChecksumKernels& AcceleratedKernels() {
 const ChecksumKernels& WideKernels() {
   static const ChecksumKernels kernels{
       &Crc16UpdateVpclmul,
+      &Crc16ShortClmul,
       &Crc32UpdateVpclmul,
       ShaNiAvailable() ? &Sha1BlocksShaNi : &Sha1BlocksPortable,
   };
@@ -270,6 +273,9 @@ const ChecksumKernels& InstallBest();
 std::uint16_t Crc16FirstUse(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
   return InstallBest().crc16(crc, data, count);
 }
+std::uint16_t Crc16ShortFirstUse(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  return InstallBest().crc16Short(crc, data, count);
+}
 std::uint32_t Crc32FirstUse(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
   return InstallBest().crc32(crc, data, count);
 }
@@ -277,7 +283,7 @@ void Sha1FirstUse(std::uint32_t* state, const std::uint8_t* data, std::size_t bl
   InstallBest().sha1Blocks(state, data, blocks);
 }
 
-constexpr ChecksumKernels kFirstUseKernels{&Crc16FirstUse, &Crc32FirstUse, &Sha1FirstUse};
+constexpr ChecksumKernels kFirstUseKernels{&Crc16FirstUse, &Crc16ShortFirstUse, &Crc32FirstUse, &Sha1FirstUse};
 
 }  // namespace
 

@@ -40,6 +40,10 @@ void Sha1BlocksPortable(std::uint32_t state[5], const std::uint8_t* data, std::s
 // Accelerated kernels: the CRCs only when ClmulAvailable(), SHA-1 only when
 // ShaNiAvailable().
 std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count);
+// The same for the short buffers that CRC16ofBuffer is often handed: a
+// single 16-byte block (a common record size) goes straight to one
+// carry-less reduction, anything else to Crc16UpdateClmul.
+std::uint16_t Crc16ShortClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count);
 std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count);
 void Sha1BlocksShaNi(std::uint32_t state[5], const std::uint8_t* data, std::size_t blocks);
 // Wide kernels: only when WideClmulAvailable().
@@ -56,6 +60,9 @@ enum class ChecksumPath : std::uint8_t { kPortable, kAccelerated, kWide };
 
 struct ChecksumKernels {
   std::uint16_t (*crc16)(std::uint16_t, const std::uint8_t*, std::size_t);
+  // The CRC-16 of a whole buffer, which is often short: the same result as
+  // crc16, with the least work ahead of a 16-byte block.
+  std::uint16_t (*crc16Short)(std::uint16_t, const std::uint8_t*, std::size_t);
   std::uint32_t (*crc32)(std::uint32_t, const std::uint8_t*, std::size_t);
   void (*sha1Blocks)(std::uint32_t*, const std::uint8_t*, std::size_t);
 };

@@ -137,43 +137,46 @@ QMX_CLMUL_TARGET inline __m128i ByteReverse() {
   return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
-// floor(x^64 / P) for the CRC-16 generator P = x^16 + kPoly16 (degree 48).
-constexpr std::uint64_t Crc16BarrettMu() {
-  // The first step of the long division takes x^64 down to kPoly16 x^48.
-  std::uint64_t quotient = std::uint64_t{1} << 48;
-  std::uint64_t rest = kPoly16 << 48;
-  for (int i = 63; i >= 16; --i) {
-    if ((rest >> i) & 1u) {
-      quotient |= std::uint64_t{1} << (i - 16);
-      rest ^= (std::uint64_t{1} << i) | (kPoly16 << (i - 16));
+// floor(x^80 / P) for the CRC-16 generator P = x^16 + kPoly16: a
+// polynomial of degree 64, of which the low 64 coefficients are returned
+// (the x^64 term is implied).
+constexpr std::uint64_t Crc16BarrettMu80() {
+  // Long division of x^80 by P, one quotient bit per step from the top.
+  // The remainder's window holds x^(i) .. x^(i-16); x^80 starts it.
+  std::uint64_t quotient = 0;
+  std::uint32_t rest = 1u << 16;  // the coefficients of x^i .. x^(i-16), with i = 80
+  for (int i = 80; i >= 16; --i) {
+    if ((rest & (1u << 16)) != 0) {
+      if (i - 16 < 64) quotient |= std::uint64_t{1} << (i - 16);
+      rest ^= (1u << 16) | static_cast<std::uint32_t>(kPoly16);
     }
+    rest <<= 1;  // bring down the next (zero) coefficient
   }
   return quotient;
 }
 
 constexpr std::uint64_t kCrc16X80 = XPowMod(80, kPoly16, 16);
-constexpr std::uint64_t kCrc16X64 = XPowMod(64, kPoly16, 16);
-constexpr std::uint64_t kCrc16Mu = Crc16BarrettMu();
-static_assert(kCrc16Mu >> 48 == 1);
+constexpr std::uint64_t kCrc16Mu80 = Crc16BarrettMu80();
 
 // The CRC-16 register after the 16 bytes at `data`, from register `crc`,
-// without a table. The block B with the register added to its top 16 bits
-// gives B x^16 mod P. With B = H x^64 + L: V = H (x^80 mod P) + L x^16
-// (80 bits), then W = V mod x^64 + (V div x^64)(x^64 mod P) (64 bits), and
-// the Barrett step q = ((W div x^16) mu) div x^48 is W div P exactly, so
-// that the register is the low 16 bits of W + q P.
+// without a table: three carry-less products. The block B, with the
+// register added to its top 16 bits, gives B x^16 mod P. With
+// B = H x^64 + L, B x^16 is congruent to V = H (x^80 mod P) + L x^16, of
+// degree below 80. Barrett reduction then gives V mod P exactly: with
+// V = Vh x^16 + Vl, the quotient is q = (Vh floor(x^80 / P)) div x^64
+// = Vh + ((Vh mu) div x^64), mu being the low 64 coefficients, and the
+// remainder is Vl + (q P mod x^16) = Vl + (q kPoly16 mod x^16).
 QMX_CLMUL_TARGET inline std::uint16_t Crc16Block(std::uint16_t crc, const std::uint8_t* data) {
   // The register's high byte goes with the first byte, its low byte with the
   // second; the block is then byte-reversed into an integer.
   const auto swapped = static_cast<int>(static_cast<std::uint16_t>((crc >> 8) | (crc << 8)));
   const __m128i raw = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), _mm_cvtsi32_si128(swapped));
   const __m128i b = _mm_shuffle_epi8(raw, ByteReverse());
-  const __m128i k = _mm_set_epi64x(static_cast<long long>(kCrc16X64), static_cast<long long>(kCrc16X80));
+  const __m128i k = _mm_set_epi64x(static_cast<long long>(kCrc16Mu80), static_cast<long long>(kCrc16X80));
   const __m128i v = _mm_xor_si128(_mm_clmulepi64_si128(b, k, 0x01), _mm_slli_si128(_mm_move_epi64(b), 2));  // H k80 + L x^16
-  const __m128i w = _mm_xor_si128(_mm_clmulepi64_si128(_mm_srli_si128(v, 8), k, 0x10), v);  // low 64 bits count
-  const __m128i mu = _mm_set_epi64x(static_cast<long long>(kPoly16), static_cast<long long>(kCrc16Mu));
-  const __m128i q = _mm_srli_si128(_mm_clmulepi64_si128(_mm_srli_epi64(w, 16), mu, 0x00), 6);
-  const __m128i r = _mm_xor_si128(_mm_clmulepi64_si128(q, mu, 0x10), w);
+  const __m128i vh = _mm_srli_si128(v, 2);                                                                   // V div x^16
+  const __m128i q = _mm_xor_si128(_mm_srli_si128(_mm_clmulepi64_si128(vh, k, 0x10), 8), vh);
+  const __m128i r = _mm_xor_si128(_mm_clmulepi64_si128(q, _mm_cvtsi32_si128(static_cast<int>(kPoly16)), 0x00), v);
   return static_cast<std::uint16_t>(_mm_cvtsi128_si32(r));
 }
 
@@ -194,6 +197,11 @@ QMX_CLMUL_TARGET std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::ui
   alignas(16) std::uint8_t block[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(block), _mm_shuffle_epi8(x, reverse));
   return Crc16UpdatePortable(Crc16UpdatePortable(0, block, 16), data, count);
+}
+
+QMX_CLMUL_TARGET std::uint16_t Crc16ShortClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  if (count == 16) return Crc16Block(crc, data);
+  return Crc16UpdateClmul(crc, data, count);
 }
 
 QMX_CLMUL_TARGET std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {
@@ -335,6 +343,9 @@ QMX_VPCLMUL_TARGET std::uint32_t Crc32UpdateVpclmul(std::uint32_t crc, const std
 
 namespace qmx::detail {
 std::uint16_t Crc16UpdateClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+  return Crc16UpdatePortable(crc, data, count);
+}
+std::uint16_t Crc16ShortClmul(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
   return Crc16UpdatePortable(crc, data, count);
 }
 std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* data, std::size_t count) {

@@ -4,6 +4,10 @@
 #include <array>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qmx::detail {
 
 namespace {
@@ -12,9 +16,27 @@ constexpr std::size_t kMaxBlock = 256 * 1024;
 
 }  // namespace
 
+namespace {
+
+enum class StreamClass : std::uint8_t { kMemory, kFile, kOther };
+
+// What the reader may assume about a stream of dynamic type `type`. Line
+// readers ask once per line, so the usual answers come from comparing the
+// addresses of the type descriptions; only a miss compares them in full
+// (which compares their names).
+StreamClass ClassOf(const std::type_info& type) {
+  if (&type == &typeid(TFileStream)) return StreamClass::kFile;
+  if (&type == &typeid(TMemoryStream) || &type == &typeid(TStringStream)) return StreamClass::kMemory;
+  if (type == typeid(TMemoryStream) || type == typeid(TStringStream)) return StreamClass::kMemory;
+  if (type == typeid(TFileStream)) return StreamClass::kFile;
+  return StreamClass::kOther;
+}
+
+}  // namespace
+
 StreamReader::StreamReader(TStream& stream, std::size_t firstBlock) : stream_(stream) {
-  const std::type_info& type = typeid(stream);
-  if (type == typeid(TMemoryStream) || type == typeid(TStringStream)) {
+  const StreamClass streamClass = ClassOf(typeid(stream));
+  if (streamClass == StreamClass::kMemory) {
     // Only the library's own memory streams are read in place: a derived
     // class may deliver its bytes differently from what Memory() holds.
     auto& memory = static_cast<TMemoryStream&>(stream);
@@ -31,7 +53,7 @@ StreamReader::StreamReader(TStream& stream, std::size_t firstBlock) : stream_(st
   if (start_ >= 0) {
     // A file stream that can tell its position can seek (lseek fails on
     // pipes); any other stream has to show that it can go back.
-    const bool seekable = type == typeid(TFileStream) || stream.Seek(start_, soFromBeginning) == start_;
+    const bool seekable = streamClass == StreamClass::kFile || stream.Seek(start_, soFromBeginning) == start_;
     if (seekable) {
       kind_ = Kind::kSeekable;
       block_ = std::clamp<std::size_t>(firstBlock, 1, kMaxBlock);
@@ -87,14 +109,35 @@ void StreamReader::Finish() {
   }
 }
 
+namespace {
+
+// Byte b becomes the character with code b (no code page); sixteen at a
+// time where the processor widens them at once.
+void WidenBytes(const std::uint8_t* bytes, std::size_t n, Char* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
+  }
+#endif
+  for (; i < n; ++i) out[i] = bytes[i];
+}
+
+}  // namespace
+
 String BytesAsText(const std::uint8_t* bytes, std::size_t n) {
-  // Byte b is the character with code b (no code page). Widening
-  // construction: no zero-filling of memory that is then overwritten.
-  return String(bytes, bytes + n);
+  String out;
+  AppendBytesAsText(out, bytes, n);
+  return out;
 }
 
 void AppendBytesAsText(String& out, const std::uint8_t* bytes, std::size_t n) {
-  out.append(bytes, bytes + n);
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  WidenBytes(bytes, n, out.data() + at);
 }
 
 std::uint8_t CharToStreamByte(Char c) { return static_cast<std::uint8_t>(c & 0xFF); }
