@@ -24,6 +24,7 @@
 #include "qmx/platform/printer.h"
 #include "qmx/platform/processor.h"
 #include "qmx/platform/random.h"
+#include "qmx/platform/scalar_types.h"
 #include "qmx/platform/screen.h"
 #include "qmx/platform/secure_random.h"
 #include "qmx/platform/short_string.h"

@@ -16,6 +16,10 @@ run_suite() {
   ctest --test-dir "$here/$dir" -j "$jobs" --output-on-failure --no-tests=error
 }
 
+# The tests alone need a browser for the tour's page (ctest label gui) and
+# Python to drive it; the library and the tour do not.
+export QMX_EXTRA_PACKAGES="chromium python3 ${QMX_EXTRA_PACKAGES:-}"
+
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMX_SANITIZE=OFF
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and builds the project, then runs the main job: `qmx tour`, which
-# walks through every subsystem and writes its results into a folder.
+# walks through every subsystem and writes its results into a folder, a
+# page to read in a browser among them; its last line names that page.
 #
 #   scripts/tour.sh [FOLDER]      (default folder: qmx-tour)
 set -euo pipefail

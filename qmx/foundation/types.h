@@ -19,6 +19,7 @@
 #include "qmx/platform/component.h"
 #include "qmx/platform/events.h"
 #include "qmx/platform/graphics_types.h"
+#include "qmx/platform/scalar_types.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/variant.h"  // TVariantArray
 
@@ -26,18 +27,10 @@ namespace qmx {
 
 // ---- Scalars --------------------------------------------------------------
 
-using Integer = std::int32_t;
-using Word = std::uint16_t;
-using Byte = std::uint8_t;
-using Boolean = bool;
-using Single = float;
-using Double = double;
-// The x87 80-bit extended format: 64-bit mantissa, 15-bit exponent.
-using Extended = long double;
-static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384,
-              "Extended must be the x87 80-bit extended format");
-
-using TBytes = std::vector<Byte>;
+// Integer, Word, Byte, Boolean, Single, Double, Extended and TBytes: the
+// platform's (qmx/platform/scalar_types.h), offered here under the same
+// names. TColor, TPoint, TRect, TAlignment, TFontStyle and TPenStyle come
+// from qmx/platform/graphics_types.h likewise.
 
 // ---- Records --------------------------------------------------------------
 

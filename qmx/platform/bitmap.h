@@ -23,9 +23,9 @@
 #include <span>
 #include <vector>
 
-#include "qmx/foundation/types.h"
 #include "qmx/platform/canvas.h"
 #include "qmx/platform/component.h"
+#include "qmx/platform/scalar_types.h"
 #include "qmx/platform/string.h"
 
 namespace qmx {

@@ -31,10 +31,10 @@
 #include <span>
 #include <vector>
 
-#include "qmx/foundation/types.h"
 #include "qmx/platform/exceptions.h"
 #include "qmx/platform/font.h"
 #include "qmx/platform/graphics_types.h"
+#include "qmx/platform/scalar_types.h"
 #include "qmx/platform/string.h"
 
 namespace qmx {

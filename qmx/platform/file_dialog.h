@@ -22,9 +22,9 @@
 #include <optional>
 #include <vector>
 
-#include "qmx/foundation/types.h"
 #include "qmx/platform/component.h"
 #include "qmx/platform/events.h"
+#include "qmx/platform/scalar_types.h"
 #include "qmx/platform/string.h"
 
 namespace qmx {

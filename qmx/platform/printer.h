@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "qmx/foundation/types.h"
 #include "qmx/platform/bitmap.h"
 #include "qmx/platform/canvas.h"
 #include "qmx/platform/exceptions.h"
+#include "qmx/platform/scalar_types.h"
 #include "qmx/platform/string.h"
 
 namespace qmx {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "qmx/foundation/types.h"
+#include "qmx/platform/scalar_types.h"
 #include "qmx/platform/string.h"
 #include "qmx/platform/string_list.h"
 

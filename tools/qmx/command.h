@@ -41,6 +41,31 @@ struct CommandRegistration {
     ::qmx::tool::Command { __VA_ARGS__ }                                             \
   }
 
+// What the tour's page shows of a section besides its lines and checks.
+struct TourPicture {
+  std::string file;     // relative to the tour folder, '/' separated
+  std::string caption;
+  std::string link;     // where a click leads (a larger picture); empty: none
+  int width = 0, height = 0;
+};
+
+struct TourTable {
+  std::string caption;
+  std::vector<std::string> header;
+  // Cells are plain text; a cell "#RRGGBB" is shown with a swatch of that
+  // colour.
+  std::vector<std::vector<std::string>> rows;
+};
+
+// One section of the tour as recorded for its page.
+struct TourSectionRecord {
+  std::string title;
+  std::vector<std::string> lines;                   // figures, in order
+  std::vector<std::pair<bool, std::string>> checks;  // (ok, what), in order
+  std::vector<TourPicture> pictures;
+  std::vector<TourTable> tables;
+};
+
 // What a tour step works with: the folder the tour writes into and the
 // summary every step adds its lines to.
 class TourContext {
@@ -57,15 +82,34 @@ class TourContext {
   // Records a check: the summary says "ok" or "FAILED" and the tour's exit
   // status reflects any failure.
   void Check(bool ok, std::string_view what);
+  // Shows a picture of the tour folder on the page, in the current section.
+  void Picture(TourPicture picture);
+  // Shows a table on the page, in the current section.
+  void Table(TourTable table);
 
   int Failures() const { return failures_; }
   const std::string& Summary() const { return summary_; }
+  // The sections as the page shows them, in the tour's order.
+  const std::vector<TourSectionRecord>& Sections() const { return sections_; }
 
  private:
+  TourSectionRecord& Current();
+  void AddToSummary(std::string_view text);
+
   std::filesystem::path folder_;
   std::string summary_;
   int failures_ = 0;
+  std::vector<TourSectionRecord> sections_;
 };
+
+// A colour as HTML writes it: "#RRGGBB" (a table cell of this form shows a
+// swatch on the tour's page).
+std::string CssColor(std::uint32_t color);
+
+// Writes the tour's page, index.html, into its folder: one section per
+// step with its checks (failures first), figures, pictures and tables.
+// Raises the library's I/O errors when the page cannot be written.
+void WriteTourPage(const TourContext& tour);
 
 struct TourStep {
   int order;  // steps run in ascending order

@@ -14,12 +14,27 @@ void TourContext::Section(std::string_view title) {
   const std::string line = "== " + std::string(title) + " ==";
   summary_ += (summary_.empty() ? "" : "\n") + line + "\n";
   std::cout << "\n" << line << "\n";
+  sections_.push_back(TourSectionRecord{std::string(title), {}, {}, {}, {}});
 }
 
-void TourContext::Line(std::string_view text) {
+TourSectionRecord& TourContext::Current() {
+  if (sections_.empty()) sections_.push_back(TourSectionRecord{});
+  return sections_.back();
+}
+
+void TourContext::AddToSummary(std::string_view text) {
   summary_.append(text).append("\n");
   std::cout << text << "\n";
 }
+
+void TourContext::Line(std::string_view text) {
+  AddToSummary(text);
+  Current().lines.emplace_back(text);
+}
+
+void TourContext::Picture(TourPicture picture) { Current().pictures.push_back(std::move(picture)); }
+
+void TourContext::Table(TourTable table) { Current().tables.push_back(std::move(table)); }
 
 void TourContext::WriteFile(const std::string& name, std::string_view bytes) {
   std::ofstream f(folder_ / name, std::ios::binary);
@@ -30,7 +45,8 @@ void TourContext::WriteFile(const std::string& name, std::string_view bytes) {
 
 void TourContext::Check(bool ok, std::string_view what) {
   if (!ok) ++failures_;
-  Line(std::string(ok ? "ok      " : "FAILED  ") + std::string(what));
+  AddToSummary(std::string(ok ? "ok      " : "FAILED  ") + std::string(what));
+  Current().checks.emplace_back(ok, std::string(what));
 }
 
 namespace {
@@ -80,7 +96,14 @@ int RunTour(const Args& args, std::ostream& out, std::ostream& err) {
     err << "qmx tour: cannot write " << (folder / "summary.txt").string() << "\n";
     return 1;
   }
+  try {
+    WriteTourPage(tour);
+  } catch (const std::exception& e) {
+    err << "qmx tour: cannot write " << (folder / "index.html").string() << ": " << DescribeError(e) << "\n";
+    return 1;
+  }
   out << "\nThe tour wrote its results into " << std::filesystem::absolute(folder, ec).string() << "\n";
+  out << "Its page: " << std::filesystem::absolute(folder / "index.html", ec).string() << "\n";
   return tour.Failures() == 0 ? 0 : 1;
 }
 
@@ -90,8 +113,10 @@ QMX_COMMAND("tour", "walk through every subsystem and write the results into a f
             "usage: qmx tour [FOLDER]\n\n"
             "Runs every subsystem of the library on sample data and writes the results\n"
             "into FOLDER (default: qmx-tour): the text and data files each step makes\n"
-            "(a feature-matrix file, a palette, checksums of sample data, ...) and\n"
-            "summary.txt, which lists every step, its results and its checks.\n"
+            "(a feature-matrix file, a palette, checksums of sample data, ...),\n"
+            "summary.txt, which lists every step, its results and its checks, and\n"
+            "index.html, a page to read in a browser: every step with its checks\n"
+            "(failures first), figures, tables and drawings.\n"
             "Exits 0 when every check of the tour holds, 1 when one fails or a file\n"
             "cannot be written, 2 on a usage error.\n",
             &RunTour);

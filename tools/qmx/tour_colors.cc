@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "qmx/colors/color_array.h"
 #include "qmx/colors/color_math.h"
@@ -105,6 +106,29 @@ void RunColorsStep(TourContext& tour) {
   note("entry nearest to anchor 5 (" + Hex(ColorArray_Geo1[5]) + "): " + std::to_string(nearest) + ", distance " +
        ToUtf8(FloatToStr(distance)));
   tour.Check(back.ColorElem(nearest) == ColorArray_Geo1[5] && distance == 0, "anchor 5 is one of the bands");
+
+  // The conversions above as colours to look at.
+  Integer hr = 0, hg = 0, hb = 0;
+  HSItoRGB(240, 1, 0.5, hr, hg, hb);
+  Byte cr = 0, cg = 0, cb = 0;
+  CMYtoRGB(0.25, 0.5, 0.75, cr, cg, cb);
+  std::vector<std::vector<std::string>> swatches = {
+      {"InterpolateColor($000000, $0000FF, 0.5)", CssColor(blend)},
+      {"HSItoRGB(240, 1, 0.5)", CssColor(RGBToColor(hr, hg, hb))},
+      {"CMYtoRGB(0.25, 0.5, 0.75)", CssColor(RGBToColor(cr, cg, cb))},
+      {"ColorToGrayColor(lime)", CssColor(ColorToGrayColor(0x00FF00))},
+      {"InvertColor(orange)", CssColor(InvertColor(RGBToColor(255, 128, 0)))},
+      {"WavelengthToColor(550, 1)", CssColor(green550)},
+      {"WavelengthToColor(440, 0.8)", CssColor(WavelengthToColor(440, 0.8))},
+      {"ObtainColorName: SkyBlue", CssColor(0xF0CAA6)},
+  };
+  for (Integer ix = 1; ix <= palette.Size(); ++ix) {  // the bands in the palette's order
+    if (ix == 1 || palette.ColorElem(ix) != palette.ColorElem(ix - 1)) {
+      swatches.push_back({"Geo1 over 64 entries in 8 levels: entry " + std::to_string(ix),
+                          CssColor(palette.ColorElem(ix))});
+    }
+  }
+  tour.Table({"Colour conversions", {"conversion", "colour"}, swatches});
 
   // A damaged header is refused without touching the array.
   const std::filesystem::path damaged = tour.Folder() / "palette_damaged.txt";

@@ -26,8 +26,16 @@ void RunCpuidStep(TourContext& tour) {
 
   const bool cpuid = CPU_IDSupport();
   note(std::string("CPUID: ") + (cpuid ? "supported" : "not supported"));
+  TourTable table{"The processor", {"query", "answer"}, {{"CPU_IDSupport", cpuid ? "true" : "false"}}};
   if (cpuid) {
     const std::uint32_t s = CPU_Signature();
+    table.rows.push_back({"CPU_VendorString", ToUtf8(CPU_VendorString())});
+    table.rows.push_back({"CPU_MarketName", ToUtf8(CPU_MarketName())});
+    table.rows.push_back({"CPU_Signature", Hex8(s) + " (family " + std::to_string(CPU_Family(s)) + ", model " +
+                                              std::to_string(CPU_Model(s)) + ", stepping " +
+                                              std::to_string(CPU_Stepping(s)) + ")"});
+    table.rows.push_back({"CPU_FeatureSet", Hex8(CPU_FeatureSet())});
+    table.rows.push_back({"CPU_SerialNumber", ToUtf8(CPU_SerialNumber())});
     note("vendor: " + ToUtf8(CPU_VendorString()));
     note("brand: " + ToUtf8(CPU_MarketName()));
     note("signature " + Hex8(s) + ": family " + std::to_string(CPU_Family(s)) + " (extended " +
@@ -63,6 +71,12 @@ void RunCpuidStep(TourContext& tour) {
   char speed[64];
   std::snprintf(speed, sizeof speed, "clock measured over 200 ms: %.1f MHz", static_cast<double>(mhz));
   note(speed);
+  table.rows.push_back({"CPU_FDIVBugPresent", CPU_FDIVBugPresent() ? "true" : "false"});
+  table.rows.push_back({"CPU_Count", std::to_string(CPU_Count())});
+  char mhzText[32];
+  std::snprintf(mhzText, sizeof mhzText, "%.1f MHz", static_cast<double>(mhz));
+  table.rows.push_back({"CPU_Speed(200)", mhzText});
+  tour.Table(std::move(table));
 #if defined(__x86_64__)
   tour.Check(mhz > 0.0f, "the time-stamp counter advanced during the measurement");
 #endif

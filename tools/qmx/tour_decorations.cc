@@ -1,16 +1,19 @@
 // Tour step: chart decorations. Two text labels are written into one XML
 // file and read back one after the other; a crosshair and a date/time label
 // show their notification rules.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "qmx/decorations/crosshair.h"
 #include "qmx/decorations/dt_label.h"
 #include "qmx/decorations/text_label.h"
 #include "qmx/platform/font.h"
 #include "qmx/platform/text_file.h"
+#include "tools/qmx/chart_picture.h"
 #include "tools/qmx/command.h"
 
 namespace qmx::tool {
@@ -19,6 +22,75 @@ namespace {
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A chart as a chart component draws it with the three settings objects:
+// the label marks the first series' maximum, the crosshair sits on a point
+// of the second series and its time is written as the date/time label says.
+void DrawChart(TourContext& tour) {
+  const std::vector<ChartSeries> series = {
+      {"series 1 (mark 9)", {22, 30, 41, 55, 68, 79, 84, 76, 63, 51, 44, 40, 37, 35}, 9, 0x00C04000},
+      {"series 2 (mark 24)", {71, 66, 60, 52, 47, 45, 43, 48, 55, 61, 58, 52, 49, 50}, 24, 0x000030C0},
+  };
+  const std::vector<double>& first = series[0].values;
+  const auto peak = std::max_element(first.begin(), first.end());
+  TCustomTextLabel label;
+  label.SetTxtLblCaption(FromUtf8("maximum " + std::to_string(static_cast<int>(*peak))));
+  label.SetTxtLblScreenPos(tlamBoth);  // both coordinates are data
+  label.SetTxtLblPosX(static_cast<double>(peak - first.begin()));
+  label.SetTxtLblPosY(*peak + 5);
+  label.SetTxtLblMode(tlShadow);
+  label.SetTxtLblShadowDx(3);
+  label.SetTxtLblShadowDy(3);
+  label.SetTxtLblColorBkg(0x00C0F0FF);
+  TFont font;
+  font.SetName(u"DejaVu Sans");
+  font.SetSize(10);
+  font.SetStyle({fsBold});
+  label.SetTxtLblFont(font);
+  TCrossHair cross;
+  cross.SetCrossHMode(chBoth);
+  cross.SetCrossHColor(0x00008000);
+  cross.SetCrossHLineType(psDash);
+  cross.SetCrossHLineWid(1);
+  cross.SetPos(9, series[1].values[9]);
+  TDTLabel format;
+  format.SetDAteOrder(doDDMMYY);
+  format.SetDateSeparator(u' ');
+  format.SetMonthName(true);
+  format.SetYearLength(ylYYYY);
+  format.SetTimeFormat(tfHHMMSS);
+  format.SetTimeSeparator(u':');
+  const ChartPicture chart = DrawChartPicture(series, {2026, 12, 1, 12, 0, 0}, label, cross, format);
+  const TBitmap& b = *chart.bitmap;
+
+  // What the picture must show, read back from its pixels.
+  bool marksThere = true;
+  for (std::size_t s = 0; s < series.size(); ++s) {
+    for (const TPoint& p : chart.points[s]) {
+      if (p.X == chart.crossAt.X || p.Y == chart.crossAt.Y) continue;  // the crosshair's lines lie on top
+      marksThere &= b.Pixel(p.X, p.Y) == series[s].color && b.Pixel(p.X - 2, p.Y + 2) == series[s].color;
+    }
+  }
+  tour.Check(marksThere, "the data points of both series carry their marks in the series colours");
+  int crossPixels = 0;
+  for (Integer y = chart.plot.Top; y < chart.plot.Bottom; ++y) crossPixels += b.Pixel(chart.crossAt.X, y) == cross.Color();
+  tour.Check(crossPixels > (chart.plot.Bottom - chart.plot.Top) / 3 && crossPixels < chart.plot.Bottom - chart.plot.Top,
+             "the crosshair's vertical line is dashed in its colour (" + std::to_string(crossPixels) + " pixels)");
+  const TRect box = chart.labelBox;
+  tour.Check(b.Pixel(box.Left, box.Top) == label.ColorBrd() && b.Pixel(box.Left + 1, box.Top + 1) == label.ColorBkg() &&
+                 b.Pixel(box.Right + 1, box.Bottom + 1) == label.ColorShadow(),
+             "the label has its border, background and shadow colours");
+  tour.Check(box.Bottom <= chart.points[0][static_cast<std::size_t>(label.PosX())].Y - 3,
+             "the label stands above the maximum it marks");
+  tour.Line("crosshair time label: " + chart.crossText);
+  tour.Check(chart.crossText == "10 Dec 2026 12:00:00", "the crosshair's time is written day, month name, year");
+  const std::string name = "chart.png";
+  b.SaveToPng(FromUtf8((tour.Folder() / name).string()));
+  tour.Picture({name,
+                "a chart drawn on the library's canvas: two series with plot marks, a text label with a shadow, a "
+                "dashed crosshair with its date/time label, in a raised frame",
+                {}, b.Width(), b.Height()});
 }
 
 void RunDecorationsStep(TourContext& tour) {
@@ -89,6 +161,8 @@ void RunDecorationsStep(TourContext& tour) {
   dt.SetDateSeparator(u'.');
   dt.SetTimeFormat(tfHHMMSS);
   tour.Check(dtEvents == 2, "an unchanged separator is silent, the time format always notifies");
+
+  DrawChart(tour);
 }
 
 }  // namespace

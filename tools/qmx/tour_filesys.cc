@@ -63,8 +63,19 @@ void RunFileSystemStep(TourContext& tour) {
   note("FileCopyFeedBk onto itself = " + std::to_string(self));
   tour.Check(self == -2 && std::filesystem::file_size(root / "Copy" / "Readme.txt") == 8,
              "a file copied onto itself is refused and stays intact");
+  const Integer counted = CountFiles(u"T:\\Copy\\*.*", true, nullptr);
+  const String longName = DOSToWinPath(u"t:\\copy\\sub");
   const String failed = DelDirTree(u"T:\\Copy");
   tour.Check(failed.empty() && !std::filesystem::exists(root / "Copy"), "the copied tree is deleted again");
+  tour.Table({"File operations on drive T:",
+              {"operation", "result"},
+              {{"CopyFileTree t:\\source -> T:\\Copy",
+                std::to_string(files) + " files, " + std::to_string(feedbackCalls) + " progress calls"},
+               {"FileDetect T:\\Copy\\data.bin", ToUtf8(found)},
+               {"CountFiles T:\\Copy\\*.*, recursive", std::to_string(counted)},
+               {"DOSToWinPath t:\\copy\\sub", ToUtf8(longName)},
+               {"FileCopyFeedBk onto itself", std::to_string(self) + " (refused)"},
+               {"DelDirTree T:\\Copy", failed.empty() ? std::string("deleted") : "stopped at " + ToUtf8(failed)}}});
   tour.WriteFile("filesys.txt", report);
 }
 

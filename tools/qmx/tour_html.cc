@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qmx/html/html_support.h"
 #include "qmx/platform/string.h"
@@ -38,11 +39,12 @@ void RunHtmlStep(TourContext& tour) {
   const std::map<String, String> values = {
       {u"title", u"Tour page"}, {u"date", u"2026-12-13"}, {u"temp", u"21.5"}};
   std::string calls;
+  std::vector<std::vector<std::string>> tagRows;
   producer.OnHTMLTag = [&](TObject*, const String& name, const String& params, String& replacement) {
     calls += "  <#" + ToUtf8(name) + "> params [" + ToUtf8(params) + "]\n";
     const auto it = values.find(name);
-    if (it == values.end()) return;
-    replacement = params == u"upper" ? AsciiUpperCase(it->second) : it->second;
+    if (it != values.end()) replacement = params == u"upper" ? AsciiUpperCase(it->second) : it->second;
+    tagRows.push_back({ToUtf8(name), ToUtf8(params), it == values.end() ? "(left as it was)" : ToUtf8(replacement)});
   };
   producer.ReadTemplateFromFile(folder + u"/html-template.html");
   tour.Check(producer.Template().size() == templ.size() - 8 + 2 * 9,  // 9 lines, 8 LF before
@@ -88,6 +90,14 @@ void RunHtmlStep(TourContext& tour) {
   note("ExtractHTTPPath(\"HTTP://server/docs/index.html\") = \"" +
        ToUtf8(ExtractHTTPPath(u"HTTP://server/docs/index.html")) + "\"");
   tour.Check(ExtractHTTPPath(u"HTTP://server/docs/index.html") == u"server/docs/", "the host and folder of an address");
+  tour.Table({"Tags of html-template.html as the handler saw them", {"name", "parameters", "replaced by"}, tagRows});
+  tour.Table({"Web texts",
+              {"call", "result"},
+              {{"URLEncode(\"" + ToUtf8(query) + "\")", ToUtf8(encoded)},
+               {"URLDecode(\"%2541%20b\")", ToUtf8(URLDecode(u"%2541%20b"))},
+               {"ExtractHTTPPath(\"HTTP://server/docs/index.html\")",
+                ToUtf8(ExtractHTTPPath(u"HTTP://server/docs/index.html"))},
+               {"CountWordsHTML of the page, line by line", std::to_string(words)}}});
   tour.WriteFile("html.txt", report);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "qmx/decorations/plot_marks.h"
 #include "qmx/platform/bitmap.h"
@@ -24,12 +25,49 @@ bool IsPng(const std::filesystem::path& file) {
   return in && std::string(sig, 8) == "\x89PNG\r\n\x1a\n";
 }
 
-void Save(TourContext& tour, const TBitmap& picture, const std::string& name, const std::string& what) {
+// Saves a picture into the tour folder and shows it on the page.
+void Save(TourContext& tour, const TBitmap& picture, const std::string& name, const std::string& what,
+          const std::string& link = {}) {
   const std::filesystem::path file = tour.Folder() / name;
   picture.SaveToPng(FromUtf8(file.string()));
   tour.Check(IsPng(file), "wrote " + name + ": " + what + " (" + std::to_string(picture.Width()) + " x " +
                               std::to_string(picture.Height()) + ")");
+  tour.Picture({name, what, link, picture.Width(), picture.Height()});
 }
+
+// `page` made `factor` times smaller, each pixel the mean of the block it
+// stands for, so that thin lines stay visible as grey.
+std::unique_ptr<TBitmap> Shrink(const TBitmap& page, Integer factor) {
+  auto small = std::make_unique<TBitmap>();
+  const Integer w = page.Width() / factor, h = page.Height() / factor;
+  small->SetSize(w, h);
+  const std::vector<std::uint32_t>& p = page.Pixels();
+  for (Integer y = 0; y < h; ++y) {
+    for (Integer x = 0; x < w; ++x) {
+      std::uint64_t sum[3] = {0, 0, 0};
+      for (Integer dy = 0; dy < factor; ++dy) {
+        for (Integer dx = 0; dx < factor; ++dx) {
+          const std::uint32_t c = p[static_cast<std::size_t>((y * factor + dy) * page.Width() + x * factor + dx)];
+          for (int k = 0; k < 3; ++k) sum[k] += (c >> (8 * k)) & 0xFF;
+        }
+      }
+      const std::uint64_t n = static_cast<std::uint64_t>(factor) * static_cast<std::uint64_t>(factor);
+      small->Canvas().SetPixel(x, y, static_cast<TColor>((sum[0] / n) | (sum[1] / n) << 8 | (sum[2] / n) << 16));
+    }
+  }
+  return small;
+}
+
+// Writes the pages as PNG files and keeps a small copy of the first one.
+class ThumbnailPageSink : public TPngFolderPageSink {
+ public:
+  using TPngFolderPageSink::TPngFolderPageSink;
+  void DeliverPage(const TBitmap& page, Integer number) override {
+    TPngFolderPageSink::DeliverPage(page, number);
+    if (number == 1) FirstPage = Shrink(page, 8);
+  }
+  std::unique_ptr<TBitmap> FirstPage;
+};
 
 std::unique_ptr<TBitmap> DrawFramesPicture() {
   static constexpr struct {
@@ -56,6 +94,9 @@ void RunMarksStep(TourContext& tour) {
   // Pictures to look at.
   const auto marks = DrawMarksPicture(4, 0x00000000);
   Save(tour, *marks, "marks.png", "marks 0-51 and character marks, each pixel 4 x 4");
+  Save(tour, *DrawMarksPicture(4, 0x001830C0), "marks-red.png", "the same marks in red");
+  Save(tour, *DrawMarksPicture(2, 0x00000000), "marks-small.png", "the marks at half that size, each pixel 2 x 2");
+  Save(tour, *DrawMarksPicture(2, 0x00A04000), "marks-small-blue.png", "the small marks in blue");
   Save(tour, *DrawFramesPicture(), "frames.png", "DrawFrame in every style");
   Save(tour, *DrawPalettesPicture(), "palettes.png",
        std::to_string(AnchorPalettes().size()) + " anchor palettes over 256 entries, smooth and in 8 levels");
@@ -92,7 +133,9 @@ void RunMarksStep(TourContext& tour) {
   // picture placed pixel for pixel.
   const std::filesystem::path folder = tour.Folder() / "printout";
   TPrinter& printer = Printer();
-  printer.SetOutputFolder(folder);
+  auto sink = std::make_unique<ThumbnailPageSink>(folder);
+  ThumbnailPageSink* pages = sink.get();
+  printer.SetPageSink(std::move(sink));
   printer.SetTitle(u"qmx tour");
   const auto started = std::chrono::steady_clock::now();
   printer.BeginDoc();
@@ -112,6 +155,12 @@ void RunMarksStep(TourContext& tour) {
              "printed one " + std::to_string(printer.PageWidth()) + " x " + std::to_string(printer.PageHeight()) +
                  " page at 300 pixels per inch to printout/page-0001.png");
   tour.Line("printing and writing the page took " + std::to_string(ms.count()) + " ms");
+  if (pages->FirstPage) {
+    Save(tour, *pages->FirstPage, "printout/page-0001-small.png",
+         "the printed page, 8 times smaller (click for the page at 300 pixels per inch)", "printout/page-0001.png");
+  } else {
+    tour.Check(false, "the printer delivered its first page");
+  }
 }
 
 }  // namespace
