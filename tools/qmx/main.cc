@@ -10,8 +10,8 @@
 #include <new>
 
 #include "qmx/qmx.h"  // the program also proves that the umbrella header compiles
-#include "tools/qmx/arguments.h"
-#include "tools/qmx/command.h"
+#include "tools/qmx/shared/arguments.h"
+#include "tools/qmx/shared/command.h"
 
 namespace qmx::tool {
 
