@@ -37,6 +37,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "qmx/platform/stream.h"
 #include "qmx/platform/string.h"
@@ -148,17 +149,24 @@ void TimeReadLnStreamFile(benchmark::State& state, const LinesFile& f, std::size
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// Reads `in` to its end with std::getline, a trailing CR dropped from each
+// line; returns the lines and characters seen.
+std::pair<std::size_t, std::size_t> CountGetlineLines(std::istream& in) {
+  std::string line;
+  std::size_t lines = 0, chars = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++lines;
+    chars += line.size();
+  }
+  return {lines, chars};
+}
+
 // std::getline on an std::ifstream of `f`, the CR dropped too.
 void TimeGetline(benchmark::State& state, const LinesFile& f, std::size_t size) {
   for (auto _ : state) {
     std::ifstream in(f.path, std::ios::binary);
-    std::string line;
-    std::size_t lines = 0, chars = 0;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ++lines;
-      chars += line.size();
-    }
+    const auto [lines, chars] = CountGetlineLines(in);
     Require(lines == f.lines && chars == f.textBytes, "std::getline disagrees");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -235,13 +243,7 @@ void BM_GetlineFromMemory_Anchor(benchmark::State& state) {
   for (auto _ : state) {
     in.clear();
     in.seekg(0);
-    std::string line;
-    std::size_t lines = 0, chars = 0;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ++lines;
-      chars += line.size();
-    }
+    const auto [lines, chars] = CountGetlineLines(in);
     Require(lines == f.lines && chars == f.textBytes, "std::getline (memory) disagrees");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLinesSize));
